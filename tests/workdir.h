@@ -1,0 +1,72 @@
+#ifndef TESTS_WORKDIR_H
+#define TESTS_WORKDIR_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+/// Each case runs in a fresh, empty directory of its own, which it leaves
+/// as the current directory, since that is where the tools look.
+class Workdir : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device seed;
+        do
+            dir_ = fs::temp_directory_path() / ("kivo-test-" + std::to_string(seed()));
+        while (!fs::create_directory(dir_));
+        home_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(home_);
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path dir_;
+
+private:
+    fs::path home_;
+};
+
+/// Bytes that give away a copy taken from the wrong place: a pseudo-random
+/// run (the same on every call), which also holds the bytes a text-mode
+/// stream would translate, CR, LF and ^Z.
+inline std::string pattern(std::size_t size, std::uint32_t seed = 1)
+{
+    std::string bytes(size, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (char &c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+inline void write_file(const fs::path &name, const std::string &bytes)
+{
+    std::ofstream f(name, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(f.good()) << name;
+}
+
+inline std::string read_file(const fs::path &name)
+{
+    std::ifstream f(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+#endif

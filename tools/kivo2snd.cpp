@@ -1,0 +1,17 @@
+// KIVO2SND: the sound block of the second kivo.exe, copied into sounds.kv2.
+
+#include "extract.h"
+
+static const profile kivo2snd = {
+    "kivo.exe", 154048, 6248, "sounds.kv2",
+    "Couldn't open KIVO.EXE.\n",
+    "Couldn't read KIVO.EXE.\n",
+    "Couldn't create SOUNDS.KV2\n",
+    "Couldn't write SOUNDS.KV2\n",
+    "SOUNDS.KV2 written...\n",
+};
+
+int main()
+{
+    return extract(kivo2snd);
+}

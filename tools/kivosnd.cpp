@@ -1,0 +1,17 @@
+// KIVOSND: the sound block of the first kivo.exe, copied into sounds.kvo.
+
+#include "extract.h"
+
+static const profile kivosnd = {
+    "kivo.exe", 115936, 4756, "sounds.kvo",
+    "Couldn't open KIVO.EXE.\n",
+    "Couldn't read KIVO.EXE.\n",
+    "Couldn't create SOUNDS.KVO\n",
+    "Couldn't write SOUNDS.KVO\n",
+    "SOUNDS.KVO written...\n",
+};
+
+int main()
+{
+    return extract(kivosnd);
+}
