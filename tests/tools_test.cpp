@@ -45,6 +45,17 @@ const char donemsg[] = "Done.\n";
 // Taken while the current directory is still the one the tests start in.
 const fs::path tools_dir = fs::absolute(TOOLS_DIR);
 
+// Messages go out on text streams, so they reach a file or the console with
+// the platform's line end.
+std::string text(std::string msg)
+{
+#ifdef _WIN32
+    for (std::size_t at = 0; (at = msg.find('\n', at)) != std::string::npos; at += 2)
+        msg.insert(at, 1, '\r');
+#endif
+    return msg;
+}
+
 struct result {
     int status;
     std::string out;
@@ -53,10 +64,16 @@ struct result {
 
 // The program is copied beside kivo.exe first, so that a case may run it as
 // another user who cannot read the build tree.
-result run(const char *program, const std::string &args = "", const std::string &as = "")
+std::string install(const char *program)
 {
     const std::string exe = std::string(program) + EXE_SUFFIX;
     fs::copy_file(tools_dir / exe, exe, fs::copy_options::skip_existing);
+    return exe;
+}
+
+result run(const char *program, const std::string &args = "", const std::string &as = "")
+{
+    const std::string exe = install(program);
 #ifdef _WIN32
     const std::string command = as + exe + args + " >run.out 2>run.err";
     const int status = std::system(command.c_str());
@@ -66,6 +83,18 @@ result run(const char *program, const std::string &args = "", const std::string 
     const int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
 #endif
     return {status, read_file("run.out"), read_file("run.err")};
+}
+
+// Blocks differ in thousands of bytes; say where, rather than print them.
+testing::AssertionResult same_bytes(const std::string &got, const std::string &want)
+{
+    if (got == want)
+        return testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    return testing::AssertionFailure() << got.size() << " bytes where " << want.size()
+                                       << " were expected, first difference at byte " << at;
 }
 
 // The entries of the current directory that DOS would take for `name`.
@@ -88,7 +117,7 @@ protected:
     void expect_done(const result &r) const
     {
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, std::string(t.writtenmsg) + donemsg);
+        EXPECT_EQ(r.out, text(std::string(t.writtenmsg) + donemsg));
         EXPECT_EQ(r.err, "");
     }
 
@@ -96,7 +125,7 @@ protected:
     {
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, msg);
+        EXPECT_EQ(r.err, text(msg));
     }
 };
 
@@ -106,7 +135,7 @@ TEST_P(Tool, CopiesTheBlockByteForByte)
         SCOPED_TRACE(size);
         write_file("kivo.exe", source(size));
         expect_done(run(t.program));
-        EXPECT_EQ(read_file(t.outname), block());
+        EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
         EXPECT_EQ(spellings(t.outname), std::set<std::string>{t.outname});
     }
 }
@@ -116,7 +145,7 @@ TEST_P(Tool, ReplacesALongerOutputAndCutsItToLength)
     write_file("kivo.exe", source(t.offset + t.length));
     write_file(t.outname, std::string(3 * t.length, '\xee'));
     expect_done(run(t.program));
-    EXPECT_EQ(read_file(t.outname), block());
+    EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
 }
 
 TEST_P(Tool, IgnoresArguments)
@@ -125,7 +154,7 @@ TEST_P(Tool, IgnoresArguments)
     for (const char *args : {" /?", " --help", " -h -v", " other.exe out.bin"}) {
         SCOPED_TRACE(args);
         expect_done(run(t.program, args));
-        EXPECT_EQ(read_file(t.outname), block());
+        EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
         EXPECT_FALSE(fs::exists("out.bin"));
     }
 }
@@ -201,6 +230,25 @@ TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
 }
 #endif
 
+#ifdef _WIN32
+// Batch files read the status through ERRORLEVEL, and `IF ERRORLEVEL 255`
+// holds for 255 and above only: a failure must arrive as 255, not as -1.
+TEST_P(Tool, SetsErrorlevelForBatchFiles)
+{
+    const std::string exe = install(t.program);
+    write_file("check.bat", "@echo off\r\n" + exe + " >nul 2>nul\r\n"
+                            "echo %ERRORLEVEL%\r\n"
+                            "if errorlevel 255 echo failed\r\n");
+    // The batch file ends with the status of its last command, as cmd sees it.
+    EXPECT_EQ(std::system("check.bat >check.out"), 255);
+    EXPECT_EQ(read_file("check.out"), "255\r\nfailed\r\n");
+
+    write_file("kivo.exe", source(t.offset + t.length));
+    EXPECT_EQ(std::system("check.bat >check.out"), 1);
+    EXPECT_EQ(read_file("check.out"), "1\r\n");
+}
+#endif
+
 TEST_P(Tool, FindsTheSourceInAnyCase)
 {
     for (const char *name : {"KIVO.EXE", "Kivo.Exe", "kIVO.exe"}) {
@@ -210,7 +258,7 @@ TEST_P(Tool, FindsTheSourceInAnyCase)
         fs::current_path(dir_ / "kivo-case");
         write_file(name, source(t.offset + t.length));
         expect_done(run(t.program));
-        EXPECT_EQ(read_file(t.outname), block());
+        EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
         // A new output is created as spelled, in lower case.
         EXPECT_EQ(spellings(t.outname), std::set<std::string>{t.outname});
         fs::current_path(dir_);
@@ -223,7 +271,7 @@ TEST_P(Tool, ReplacesAnUpperCaseOutputRatherThanAddingOne)
     write_file(t.upper, std::string(2 * t.length, 'x'));
     expect_done(run(t.program));
     EXPECT_EQ(spellings(t.outname), std::set<std::string>{t.upper});
-    EXPECT_EQ(read_file(t.upper), block());
+    EXPECT_TRUE(same_bytes(read_file(t.upper), block()));
 }
 
 #ifndef _WIN32
@@ -236,7 +284,7 @@ TEST_P(Tool, PrefersTheExactSpellingOverOtherCases)
     write_file("SOUNDS.KV2", "other case");
     write_file(t.outname, "earlier copy");
     expect_done(run(t.program));
-    EXPECT_EQ(read_file(t.outname), pattern(t.offset + t.length, 2).substr(t.offset));
+    EXPECT_TRUE(same_bytes(read_file(t.outname), pattern(t.offset + t.length, 2).substr(t.offset)));
     EXPECT_EQ(read_file(t.upper), "other case");
 }
 
@@ -246,7 +294,7 @@ TEST_P(Tool, TakesTheFirstOfSeveralOtherSpellingsInByteOrder)
     write_file("KIVO.EXE", source(t.offset + t.length));
     write_file("Kivo.exe", pattern(t.offset + t.length, 4));
     expect_done(run(t.program));
-    EXPECT_EQ(read_file(t.outname), block());
+    EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
 }
 #endif
 
@@ -262,10 +310,10 @@ TEST_F(Tools, BothRunInOneDirectoryWithoutTouchingEachOther)
     for (const tool &t : tools) {
         const result r = run(t.program);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, std::string(t.writtenmsg) + donemsg);
+        EXPECT_EQ(r.out, text(std::string(t.writtenmsg) + donemsg));
     }
     for (const tool &t : tools)
-        EXPECT_EQ(read_file(t.outname), exe.substr(t.offset, t.length)) << t.outname;
+        EXPECT_TRUE(same_bytes(read_file(t.outname), exe.substr(t.offset, t.length))) << t.outname;
 }
 
 } // namespace
