@@ -1,0 +1,11 @@
+@echo off
+rem Copies the sound data out of KIVO.EXE in the current folder.
+rem Run it from the game's folder, with kivosnd.exe there or on PATH;
+rem for the second game, put kivo2snd and SOUNDS.KV2 in place of the names.
+kivosnd
+if errorlevel 255 goto failed
+echo The sound data is in SOUNDS.KVO.
+goto end
+:failed
+echo No sound data: see the message above.
+:end
