@@ -53,8 +53,8 @@ int extract(const profile &p)
         return fail(p.createmsg);
     std::setvbuf(newfile, nullptr, _IONBF, 0);
     const bool written = std::fwrite(sounds.get(), 1, p.length, newfile) == p.length;
-    // Buffered bytes are only on disk once the close has succeeded; a cut
-    // copy is worse than none, so it goes.
+    // Some file systems report a failed write only at the close. A cut copy
+    // is worse than none, so it goes.
     if (std::fclose(newfile) != 0 || !written) {
         std::remove(outname.c_str());
         return fail(p.writemsg);
