@@ -18,5 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # model of the compiler has.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
+# wine-user runs wine from PATH; a missing wine should stop the configure,
+# not the first test.
 find_program(WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-user ${CMAKE_BINARY_DIR}/wine-home)
