@@ -1,13 +1,16 @@
 #!/bin/sh
-# Usage: package_test.sh install|deb BUILD_DIR
+# Usage: package_test.sh install|deb BUILD_DIR [EMULATOR...]
 #
 # Puts the build into a staging folder as a user would get it, with
 # `cmake --install`, or as the .deb that cpack makes, unpacked with
-# dpkg-deb -x; then runs both programs from there in a directory holding an
-# upper-case KIVO.EXE, and renders both manual pages.
+# dpkg-deb -x; then runs both programs from there (under EMULATOR, for a
+# cross build) in a directory holding an upper-case KIVO.EXE, and renders
+# both manual pages.
 set -eu
 mode=$1
 build=$2
+shift 2
+runner="$*"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
@@ -29,6 +32,12 @@ case $mode in
     if [ -n "$(dpkg-deb -f "$deb" Depends)" ] && grep -q 'KIVO_STATIC:BOOL=ON' "$build/CMakeCache.txt"; then
       fail "a static build depends on $(dpkg-deb -f "$deb" Depends)"
     fi
+    # A cross build must not be labelled with the architecture of the host.
+    arch=$(dpkg-deb -f "$deb" Architecture)
+    case $arch:$(file -b "$stage/usr/bin/kivosnd") in
+      amd64:*x86-64* | arm64:*aarch64*) ;;
+      *) fail "an $arch package holds $(file -b "$stage/usr/bin/kivosnd")" ;;
+    esac
     ;;
   *)
     fail "unknown mode $mode"
@@ -43,7 +52,7 @@ head -c 200000 /dev/urandom >KIVO.EXE
 for run in "kivosnd sounds.kvo 115936 4756 SOUNDS.KVO" "kivo2snd sounds.kv2 154048 6248 SOUNDS.KV2"; do
   set -- $run
   status=0
-  "$bin/$1" >out 2>err || status=$?
+  $runner "$bin/$1" >out 2>err || status=$?
   [ "$status" -eq 1 ] || fail "$1 exited with $status"
   printf '%s written...\nDone.\n' "$5" | cmp -s - out || fail "$1 printed $(cat out)"
   [ ! -s err ] || fail "$1 complained: $(cat err)"

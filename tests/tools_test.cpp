@@ -78,7 +78,7 @@ result run(const char *program, const std::string &args = "", const std::string 
     const std::string command = as + exe + args + " >run.out 2>run.err";
     const int status = std::system(command.c_str());
 #else
-    const std::string command = as + "./" + exe + args + " >run.out 2>run.err </dev/null";
+    const std::string command = as + TOOL_RUNNER "./" + exe + args + " >run.out 2>run.err </dev/null";
     const int wait = std::system(command.c_str());
     const int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
 #endif
