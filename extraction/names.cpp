@@ -1,9 +1,9 @@
 #include "names.h"
 
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__MSDOS__)
 
-// Windows already resolves names without regard to case.
-std::string stored_name(const char *name)
+// DOS and Windows already resolve names without regard to case.
+const char *stored_name(const char *name, char (&)[name_size])
 {
     return name;
 }
@@ -16,25 +16,25 @@ std::string stored_name(const char *name)
 
 #include <cstring>
 
-std::string stored_name(const char *name)
+const char *stored_name(const char *name, char (&found)[name_size])
 {
     if (access(name, F_OK) == 0)
         return name;
-    std::string match;
     DIR *dir = opendir(".");
     if (dir == nullptr)
         return name;
+    found[0] = '\0';
     while (const dirent *entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, name) == 0) {
-            match = name;
+            found[0] = '\0';
             break;
         }
-        if (strcasecmp(entry->d_name, name) == 0 &&
-            (match.empty() || match.compare(entry->d_name) > 0))
-            match = entry->d_name;
+        if (strcasecmp(entry->d_name, name) == 0 && std::strlen(entry->d_name) < name_size &&
+            (found[0] == '\0' || std::strcmp(found, entry->d_name) > 0))
+            std::strcpy(found, entry->d_name);
     }
     closedir(dir);
-    return match.empty() ? name : match;
+    return found[0] == '\0' ? name : found;
 }
 
 #endif

@@ -3,6 +3,8 @@
 
 #include "workdir.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <strings.h>
@@ -10,6 +12,10 @@
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#ifdef KIVO_DOSBOX
+#include "dosbox.h"
 #endif
 
 namespace {
@@ -40,6 +46,7 @@ void PrintTo(const tool &t, std::ostream *os)
 
 const char openmsg[] = "Couldn't open KIVO.EXE.\n";
 const char readmsg[] = "Couldn't read KIVO.EXE.\n";
+const char allocmsg[] = "Couldn't allocate memory\n";
 const char donemsg[] = "Done.\n";
 
 // Taken while the current directory is still the one the tests start in.
@@ -49,28 +56,42 @@ const fs::path tools_dir = fs::absolute(TOOLS_DIR);
 // the platform's line end.
 std::string text(std::string msg)
 {
-#ifdef _WIN32
+#if defined(_WIN32) || defined(KIVO_DOSBOX)
     for (std::size_t at = 0; (at = msg.find('\n', at)) != std::string::npos; at += 2)
         msg.insert(at, 1, '\r');
 #endif
     return msg;
 }
 
-struct result {
-    int status;
-    std::string out;
-    std::string err;
-};
+// A new output takes the name as spelled, but DOS spells every name in
+// upper case.
+const char *new_name(const tool &t)
+{
+#ifdef KIVO_DOSBOX
+    return t.upper;
+#else
+    return t.outname;
+#endif
+}
 
 // The program is copied beside kivo.exe first, so that a case may run it as
 // another user who cannot read the build tree.
 std::string install(const char *program)
 {
-    const std::string exe = std::string(program) + EXE_SUFFIX;
+    std::string exe = std::string(program) + EXE_SUFFIX;
+#ifdef KIVO_DOSBOX
+    std::transform(exe.begin(), exe.end(), exe.begin(), [](unsigned char c) { return std::toupper(c); });
+#endif
     fs::copy_file(tools_dir / exe, exe, fs::copy_options::skip_existing);
     return exe;
 }
 
+#ifdef KIVO_DOSBOX
+result run(const char *program, const std::string &args = "", const std::string &as = "")
+{
+    return dosbox({dosrun(install(program) + args)}, as);
+}
+#else
 result run(const char *program, const std::string &args = "", const std::string &as = "")
 {
     const std::string exe = install(program);
@@ -84,6 +105,7 @@ result run(const char *program, const std::string &args = "", const std::string 
 #endif
     return {status, read_file("run.out"), read_file("run.err")};
 }
+#endif
 
 // Blocks differ in thousands of bytes; say where, rather than print them.
 testing::AssertionResult same_bytes(const std::string &got, const std::string &want)
@@ -135,8 +157,8 @@ TEST_P(Tool, CopiesTheBlockByteForByte)
         SCOPED_TRACE(size);
         write_file("kivo.exe", source(size));
         expect_done(run(t.program));
-        EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
-        EXPECT_EQ(spellings(t.outname), std::set<std::string>{t.outname});
+        EXPECT_TRUE(same_bytes(read_file(new_name(t)), block()));
+        EXPECT_EQ(spellings(t.outname), std::set<std::string>{new_name(t)});
     }
 }
 
@@ -154,7 +176,7 @@ TEST_P(Tool, IgnoresArguments)
     for (const char *args : {" /?", " --help", " -h -v", " other.exe out.bin"}) {
         SCOPED_TRACE(args);
         expect_done(run(t.program, args));
-        EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
+        EXPECT_TRUE(same_bytes(read_file(new_name(t)), block()));
         EXPECT_FALSE(fs::exists("out.bin"));
     }
 }
@@ -189,7 +211,7 @@ TEST_P(Tool, FailsBeforeTouchingTheOutput)
             if (earlier_copy)
                 EXPECT_EQ(read_file(t.outname), "earlier copy");
             else
-                EXPECT_FALSE(fs::exists(t.outname));
+                EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
         }
     }
 }
@@ -220,7 +242,8 @@ TEST_P(Tool, LeavesAReadOnlyOutputAsItWas)
     EXPECT_EQ(read_file(t.outname), "earlier copy");
 }
 
-#ifndef _WIN32
+// DOS has no full device; a full floppy stands in for it below.
+#if !defined(_WIN32) && !defined(KIVO_DOSBOX)
 TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
 {
     write_file("kivo.exe", source(t.offset + t.length));
@@ -258,9 +281,8 @@ TEST_P(Tool, FindsTheSourceInAnyCase)
         fs::current_path(dir_ / "kivo-case");
         write_file(name, source(t.offset + t.length));
         expect_done(run(t.program));
-        EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
-        // A new output is created as spelled, in lower case.
-        EXPECT_EQ(spellings(t.outname), std::set<std::string>{t.outname});
+        EXPECT_TRUE(same_bytes(read_file(new_name(t)), block()));
+        EXPECT_EQ(spellings(t.outname), std::set<std::string>{new_name(t)});
         fs::current_path(dir_);
     }
 }
@@ -274,7 +296,7 @@ TEST_P(Tool, ReplacesAnUpperCaseOutputRatherThanAddingOne)
     EXPECT_TRUE(same_bytes(read_file(t.upper), block()));
 }
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(KIVO_DOSBOX)
 // Cases that only a file system which tells case apart can pose.
 TEST_P(Tool, PrefersTheExactSpellingOverOtherCases)
 {
@@ -298,6 +320,54 @@ TEST_P(Tool, TakesTheFirstOfSeveralOtherSpellingsInByteOrder)
 }
 #endif
 
+#ifdef KIVO_DOSBOX
+// The bytes left free on a floppy image, as mtools counts them.
+std::size_t bytes_free(const char *image)
+{
+    const std::string command = std::string(MDIR " -i ") + image + " :: >mdir.out";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string listing = read_file("mdir.out");
+    const std::size_t end = listing.find(" bytes free");
+    std::string digits;
+    for (std::size_t at = listing.rfind('\n', end) + 1; at < end; ++at)
+        if (std::isdigit(static_cast<unsigned char>(listing[at])))
+            digits += listing[at];
+    return digits.empty() ? 0 : std::stoul(digits);
+}
+
+// DOS reports a full disk not as an error but as a write that moved fewer
+// bytes than it was asked to. A floppy with less room left than the block
+// shows it, written by DOSBox's own FAT code.
+TEST_P(Tool, RemovesAnOutputCutShortByAFullFloppy)
+{
+    write_file("KIVO.EXE", source(t.offset + t.length));
+    ASSERT_EQ(std::system(MKFS_FAT " -C FLOPPY.IMG 360 >/dev/null"), 0);
+    ASSERT_EQ(std::system(MCOPY " -i FLOPPY.IMG KIVO.EXE ::"), 0);
+    const std::size_t room = 1024;
+    write_file("FILLER", std::string(bytes_free("FLOPPY.IMG") - room, '\0'));
+    ASSERT_EQ(std::system(MCOPY " -i FLOPPY.IMG FILLER ::"), 0);
+    ASSERT_EQ(bytes_free("FLOPPY.IMG"), room);
+
+    const std::string exe = install(t.program);
+    expect_failed(dosbox({"IMGMOUNT A C:\\FLOPPY.IMG -t floppy", "A:", dosrun(exe)}), t.writemsg);
+    // The cut copy is gone, and the room it took is free again.
+    EXPECT_EQ(bytes_free("FLOPPY.IMG"), room);
+    EXPECT_EQ(read_file("mdir.out").find("SOUNDS"), std::string::npos) << read_file("mdir.out");
+}
+
+// A .COM program gets the largest block of memory that DOS has free. Where
+// that cannot hold the buffer below the stack, the run must say so, not
+// write over its own stack.
+TEST_P(Tool, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
+{
+    write_file("kivo.exe", source(t.offset + t.length));
+    write_file(t.outname, "earlier copy");
+    const unsigned paragraphs = 256; // 4 KiB: room for the program, not for its buffer
+    expect_failed(dosbox({dosrun(install(t.program), paragraphs)}), allocmsg);
+    EXPECT_EQ(read_file(t.outname), "earlier copy");
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Both, Tool, testing::ValuesIn(tools),
                          [](const testing::TestParamInfo<tool> &info) { return info.param.program; });
 
@@ -313,7 +383,26 @@ TEST_F(Tools, BothRunInOneDirectoryWithoutTouchingEachOther)
         EXPECT_EQ(r.out, text(std::string(t.writtenmsg) + donemsg));
     }
     for (const tool &t : tools)
-        EXPECT_TRUE(same_bytes(read_file(t.outname), exe.substr(t.offset, t.length))) << t.outname;
+        EXPECT_TRUE(same_bytes(read_file(new_name(t)), exe.substr(t.offset, t.length))) << t.outname;
 }
+
+#ifdef KIVO_DOSBOX
+// The batch example that comes with the programs, run as DOS runs it: it
+// must tell a complete run from a failed one by ERRORLEVEL alone.
+TEST_F(Tools, TheExampleBatchFileTellsARunFromAFailure)
+{
+    install("kivosnd");
+    fs::copy_file(EXTRACT_BAT, "EXTRACT.BAT");
+    // DOSBox's shell redirects a batch file's output only through a shell
+    // of its own; the line the batch prints shows which way it went.
+    const std::vector<std::string> batch = {"COMMAND /C EXTRACT.BAT > C:\\RUN.OUT"};
+
+    EXPECT_EQ(dosbox(batch).out, "No sound data: see the message above.\r\n");
+
+    write_file("kivo.exe", pattern(tools[0].offset + tools[0].length));
+    EXPECT_EQ(dosbox(batch).out,
+              "SOUNDS.KVO written...\r\nDone.\r\nThe sound data is in SOUNDS.KVO.\r\n");
+}
+#endif
 
 } // namespace

@@ -56,6 +56,13 @@ inline std::string pattern(std::size_t size, std::uint32_t seed = 1)
     return bytes;
 }
 
+/// What a run of a program gave: its exit status and what it printed.
+struct result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
 inline void write_file(const fs::path &name, const std::string &bytes)
 {
     std::ofstream f(name, std::ios::binary | std::ios::trunc);

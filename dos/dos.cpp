@@ -1,0 +1,197 @@
+// The C library calls that the programs make, over DOS's int 21h services.
+
+#include "dos.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+bool dos(dos_regs &r)
+{
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=@ccc"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 :
+                 : "memory");
+    return !failed;
+}
+
+std::uint16_t dos_offset(const void *p)
+{
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+namespace {
+
+// DOS's services, by the number that goes into AH.
+enum service : std::uint16_t {
+    create_file = 0x3C,
+    open_file = 0x3D,
+    close_file = 0x3E,
+    read_file = 0x3F,
+    write_file = 0x40,
+    delete_file = 0x41,
+    seek_file = 0x42,
+};
+
+std::uint16_t ah(service s, std::uint8_t al = 0)
+{
+    return static_cast<std::uint16_t>(s << 8 | al);
+}
+
+// A handle, or -1.
+int create(const char *name)
+{
+    dos_regs r{ah(create_file), 0, 0 /* no attributes */, dos_offset(name)};
+    return dos(r) ? r.ax : -1;
+}
+
+int open_for_reading(const char *name)
+{
+    dos_regs r{ah(open_file, 0 /* read only */), 0, 0, dos_offset(name)};
+    return dos(r) ? r.ax : -1;
+}
+
+bool close(std::uint16_t handle)
+{
+    dos_regs r{ah(close_file), handle, 0, 0};
+    return dos(r);
+}
+
+// The bytes moved; DOS reports a full disk by a short count, not an error.
+std::size_t read(std::uint16_t handle, void *buffer, std::uint16_t size)
+{
+    dos_regs r{ah(read_file), handle, size, dos_offset(buffer)};
+    return dos(r) ? r.ax : 0;
+}
+
+std::size_t write(std::uint16_t handle, const void *bytes, std::uint16_t size)
+{
+    dos_regs r{ah(write_file), handle, size, dos_offset(bytes)};
+    return dos(r) ? r.ax : 0;
+}
+
+bool unlink(const char *name)
+{
+    dos_regs r{ah(delete_file), 0, 0, dos_offset(name)};
+    return dos(r);
+}
+
+bool seek(std::uint16_t handle, std::uint32_t offset, std::uint8_t origin)
+{
+    dos_regs r{ah(seek_file, origin), handle, static_cast<std::uint16_t>(offset >> 16),
+               static_cast<std::uint16_t>(offset)};
+    return dos(r);
+}
+
+// DOS gives a program 20 handles; a stream is its handle's entry here.
+std::FILE files[20];
+
+// One request's bytes, or 0 where one DOS call cannot carry them. A
+// zero-byte write would cut the file at its position, so none is made.
+std::uint16_t request(std::size_t size, std::size_t count)
+{
+    const std::size_t bytes = size * count;
+    return bytes > 0xFFFF || (size != 0 && bytes / size != count) ? 0 : bytes;
+}
+
+} // namespace
+
+namespace std {
+
+FILE dos_stdout{1}, dos_stderr{2};
+
+FILE *fopen(const char *name, const char *mode)
+{
+    const int handle = mode[0] == 'w' ? create(name) : mode[0] == 'r' ? open_for_reading(name) : -1;
+    if (handle < 0)
+        return nullptr;
+    if (handle >= static_cast<int>(sizeof files / sizeof files[0])) {
+        close(handle);
+        return nullptr;
+    }
+    files[handle].handle = handle;
+    return &files[handle];
+}
+
+int fclose(FILE *stream)
+{
+    return close(stream->handle) ? 0 : EOF;
+}
+
+int fseek(FILE *stream, long offset, int origin)
+{
+    return offset >= 0 && seek(stream->handle, offset, origin) ? 0 : -1;
+}
+
+size_t fread(void *buffer, size_t size, size_t count, FILE *stream)
+{
+    const uint16_t bytes = request(size, count);
+    return bytes == 0 ? 0 : read(stream->handle, buffer, bytes) / size;
+}
+
+size_t fwrite(const void *bytes, size_t size, size_t count, FILE *stream)
+{
+    const uint16_t n = request(size, count);
+    return n == 0 ? 0 : write(stream->handle, bytes, n) / size;
+}
+
+int fputs(const char *text, FILE *stream)
+{
+    for (;;) {
+        const char *end = text;
+        while (*end != '\0' && *end != '\n')
+            ++end;
+        const uint16_t n = static_cast<uint16_t>(end - text);
+        if (n != 0 && write(stream->handle, text, n) != n)
+            return EOF;
+        if (*end == '\0')
+            return 0;
+        if (write(stream->handle, "\r\n", 2) != 2)
+            return EOF;
+        text = end + 1;
+    }
+}
+
+int setvbuf(FILE *, char *, int, size_t)
+{
+    return 0;
+}
+
+int remove(const char *name)
+{
+    return unlink(name) ? 0 : -1;
+}
+
+const nothrow_t nothrow{};
+
+} // namespace std
+
+// The first byte past the program's data, from the linker script.
+extern "C" char _end[];
+
+namespace {
+
+char *heap = _end;
+
+// What stays free below the stack for the calls that follow an allocation:
+// far more than the run's deepest call, and room for the interrupt
+// handlers that borrow the stack meanwhile.
+constexpr std::uintptr_t stack_reserve = 1024;
+
+} // namespace
+
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    std::uintptr_t sp;
+    asm("movl %%esp, %0" : "=r"(sp));
+    const std::uintptr_t free = reinterpret_cast<std::uintptr_t>(heap);
+    if (sp < free + stack_reserve || size > sp - stack_reserve - free)
+        return nullptr;
+    void *block = heap;
+    heap += size;
+    return block;
+}
+
+// A run allocates once, and its memory goes back to DOS with the program.
+void operator delete[](void *) noexcept {}

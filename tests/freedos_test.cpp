@@ -1,0 +1,65 @@
+// The FreeDOS package as a user gets it: made by cpack, unpacked, and its
+// program run from BIN, on PATH, in a game's folder.
+
+#include "dosbox.h"
+
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+class FreeDosPackage : public Workdir {};
+
+// Every line of a DOS text file ends in CR LF.
+bool dos_text(const std::string &text)
+{
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        if (at == 0 || text[at - 1] != '\r')
+            return false;
+    return !text.empty() && text.back() == '\n';
+}
+
+TEST_F(FreeDosPackage, HoldsTheFreeDosLayoutAndRunsFromAGameFolder)
+{
+    ASSERT_EQ(std::system(CPACK " --config '" BUILD_DIR "/CPackConfig.cmake' -G ZIP -B pkg >pkg.log"), 0)
+        << read_file("pkg.log");
+    ASSERT_EQ(std::system(CMAKE " -E tar tf pkg/KIVOSND.zip >pkg.list"), 0);
+    std::set<std::string> files;
+    std::istringstream list(read_file("pkg.list"));
+    const std::regex dos_name("[A-Z0-9_~-]{1,8}(\\.[A-Z0-9_~-]{1,3})?");
+    for (std::string entry; std::getline(list, entry);) {
+        for (const auto &part : fs::path(entry)) {
+            if (!part.empty()) {
+                EXPECT_TRUE(std::regex_match(part.string(), dos_name)) << entry;
+            }
+        }
+        if (entry.back() != '/')
+            files.insert(entry);
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"APPINFO/KIVOSND.LSM", "BIN/KIVOSND.COM",
+                                            "BIN/KIVO2SND.COM", "DOC/KIVOSND/README.TXT",
+                                            "DOC/KIVOSND/EXTRACT.BAT"}));
+
+    ASSERT_EQ(std::system(CMAKE " -E tar xf pkg/KIVOSND.zip"), 0);
+    for (const char *text : {"APPINFO/KIVOSND.LSM", "DOC/KIVOSND/README.TXT", "DOC/KIVOSND/EXTRACT.BAT"})
+        EXPECT_TRUE(dos_text(read_file(text))) << text << " has other line ends than CR LF";
+    const std::string lsm = read_file("APPINFO/KIVOSND.LSM");
+    EXPECT_EQ(lsm.substr(0, 8), "Begin3\r\n");
+    EXPECT_EQ(lsm.substr(lsm.size() - 5), "End\r\n");
+    for (const char *field : {"Title", "Version", "Entered-date", "Description", "Keywords", "Author",
+                              "Maintained-by", "Platforms", "Copying-policy"})
+        EXPECT_TRUE(std::regex_search(lsm, std::regex(std::string("\n") + field + ": +[^ \r]")))
+            << "no " << field << " in\n" << lsm;
+    EXPECT_TRUE(std::regex_search(lsm, std::regex("\nPlatforms: +DOS\r"))) << lsm;
+
+    fs::create_directory("GAME");
+    const std::string exe = pattern(200000);
+    write_file("GAME/KIVO.EXE", exe);
+    const result r = dosbox({"SET PATH=C:\\BIN;Z:\\", "CD \\GAME", "KIVOSND > C:\\RUN.OUT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "SOUNDS.KVO written...\r\nDone.\r\n");
+    EXPECT_EQ(read_file("GAME/SOUNDS.KVO"), exe.substr(115936, 4756));
+}
+
+} // namespace
