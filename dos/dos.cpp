@@ -58,13 +58,14 @@ bool close(std::uint16_t handle)
     return dos(r);
 }
 
-// The bytes moved; DOS reports a full disk by a short count, not an error.
+// The bytes moved, or 0.
 std::size_t read(std::uint16_t handle, void *buffer, std::uint16_t size)
 {
     dos_regs r{ah(read_file), handle, size, dos_offset(buffer)};
     return dos(r) ? r.ax : 0;
 }
 
+// DOS reports a full disk by a short count, not by an error.
 std::size_t write(std::uint16_t handle, const void *bytes, std::uint16_t size)
 {
     dos_regs r{ah(write_file), handle, size, dos_offset(bytes)};
@@ -92,7 +93,7 @@ std::FILE files[20];
 std::uint16_t request(std::size_t size, std::size_t count)
 {
     const std::size_t bytes = size * count;
-    return bytes > 0xFFFF || (size != 0 && bytes / size != count) ? 0 : bytes;
+    return bytes > 0xFFFF || (size != 0 && bytes / size != count) ? 0 : static_cast<std::uint16_t>(bytes);
 }
 
 } // namespace
@@ -172,6 +173,7 @@ extern "C" char _end[];
 
 namespace {
 
+// Where the next allocation begins.
 char *heap = _end;
 
 // What stays free below the stack for the calls that follow an allocation:
@@ -185,8 +187,8 @@ void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 {
     std::uintptr_t sp;
     asm("movl %%esp, %0" : "=r"(sp));
-    const std::uintptr_t free = reinterpret_cast<std::uintptr_t>(heap);
-    if (sp < free + stack_reserve || size > sp - stack_reserve - free)
+    const std::uintptr_t bottom = reinterpret_cast<std::uintptr_t>(heap);
+    if (sp < bottom + stack_reserve || size > sp - stack_reserve - bottom)
         return nullptr;
     void *block = heap;
     heap += size;
