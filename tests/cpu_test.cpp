@@ -15,8 +15,8 @@ enum class cpu { i8086, i286, i386 };
 
 struct start {
     std::string out, err;
-    int status = -1;         // where the program ended through DOS
-    std::string stopped_at;  // where it went on to an instruction not modelled
+    int status = -1;        // as the program ended through DOS, or -1
+    std::string stopped_at; // the instruction not modelled that it went on to
 };
 
 start run_start(const std::string &image, cpu model)

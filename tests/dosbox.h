@@ -32,6 +32,8 @@ inline result dosbox(const std::vector<std::string> &lines, const std::string &a
     std::string batch = "@ECHO OFF\r\n";
     for (const std::string &line : lines)
         batch += line + "\r\n";
+    // IF ERRORLEVEL n holds for n and above, so the last that holds is the
+    // status.
     batch += "SET S=0\r\n";
     for (int level = 1; level <= 255; ++level)
         batch += "IF ERRORLEVEL " + std::to_string(level) + " SET S=" + std::to_string(level) + "\r\n";

@@ -73,6 +73,7 @@ int main()
     tail[0] = n;
     tail[n + 1] = '\r';
 
+    // Create ERRFILE, make handle 2 a copy of its handle, close that.
     dos_regs create{0x3C00, 0, 0, dos_offset(errfile)};
     if (!dos(create))
         return 250;
@@ -87,6 +88,7 @@ int main()
     if (!dos(shrink))
         return 252;
     if (paragraphs != 0) {
+        // Asked for more than there is, DOS says how much the largest block has.
         dos_regs largest{0x4800, 0xFFFF, 0, 0};
         dos(largest);
         // Each block costs a paragraph of its own for DOS's header.
@@ -103,6 +105,7 @@ int main()
     dos_regs exec{0x4B00, dos_offset(&block), 0, dos_offset(program)};
     if (!dos(exec))
         return 254;
+    // The status that PROGRAM ended with.
     dos_regs status{0x4D00, 0, 0, 0};
     dos(status);
     return status.ax & 0xFF;
