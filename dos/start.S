@@ -1,8 +1,7 @@
 # Start-up of a .COM program. DOS loads it at offset 0x100 of one segment,
-# with CS, DS, ES and SS all that segment and SP at the top of the memory
-# DOS gave it. The compiler's code runs in 16-bit real mode with 32-bit
-# registers, so it needs a 386; what comes before the check runs on any
-# 8086.
+# with CS, DS, ES and SS all that segment and SP near the top of it. The
+# compiler's code runs in 16-bit real mode with 32-bit registers, so it
+# needs a 386; what comes before the check runs on any 8086.
 
         .code16
         .section .text.start, "ax"

@@ -8,6 +8,7 @@
 #include "dos.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -73,15 +74,14 @@ int main()
     tail[0] = n;
     tail[n + 1] = '\r';
 
-    // Create ERRFILE, make handle 2 a copy of its handle, close that.
-    dos_regs create{0x3C00, 0, 0, dos_offset(errfile)};
-    if (!dos(create))
+    // Handle 2 becomes a copy of ERRFILE's handle, which then goes.
+    std::FILE *err = std::fopen(errfile, "wb");
+    if (err == nullptr)
         return 250;
-    dos_regs force{0x4600, create.ax, 2, 0};
+    dos_regs force{0x4600, err->handle, 2, 0};
     if (!dos(force))
         return 251;
-    dos_regs close{0x3E00, create.ax, 0, 0};
-    dos(close);
+    std::fclose(err);
 
     // A .COM program holds all free memory; keep 64 KiB, where the stack is.
     dos_regs shrink{0x4A00, 0x1000, 0, 0};
