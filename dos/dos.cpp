@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <new>
+#include <cstdlib>
 
 bool dos(dos_regs &r)
 {
@@ -164,8 +164,6 @@ int remove(const char *name)
     return unlink(name) ? 0 : -1;
 }
 
-const nothrow_t nothrow{};
-
 } // namespace std
 
 // The first byte past the program's data, from the linker script.
@@ -183,11 +181,13 @@ constexpr std::uintptr_t stack_reserve = 1024;
 
 } // namespace
 
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+namespace std {
+
+void *malloc(size_t size)
 {
-    std::uintptr_t sp;
+    uintptr_t sp;
     asm("movl %%esp, %0" : "=r"(sp));
-    const std::uintptr_t bottom = reinterpret_cast<std::uintptr_t>(heap);
+    const uintptr_t bottom = reinterpret_cast<uintptr_t>(heap);
     if (sp < bottom + stack_reserve || size > sp - stack_reserve - bottom)
         return nullptr;
     void *block = heap;
@@ -196,4 +196,6 @@ void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 }
 
 // A run allocates once, and its memory goes back to DOS with the program.
-void operator delete[](void *) noexcept {}
+void free(void *) {}
+
+} // namespace std

@@ -3,7 +3,7 @@
 #include "names.h"
 
 #include <cstdio>
-#include <new>
+#include <cstdlib>
 
 namespace {
 
@@ -15,7 +15,7 @@ struct holding {
 
     ~holding()
     {
-        delete[] sounds;
+        std::free(sounds);
         std::fclose(kivo);
     }
 };
@@ -43,7 +43,7 @@ int extract(const profile &p)
     if (std::fseek(kivo, p.offset, SEEK_SET) != 0)
         return fail(p.readmsg);
 
-    run.sounds = new (std::nothrow) unsigned char[p.length];
+    run.sounds = static_cast<unsigned char *>(std::malloc(p.length));
     if (run.sounds == nullptr)
         return fail("Couldn't allocate memory\n");
 

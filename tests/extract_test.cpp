@@ -3,23 +3,20 @@
 #include "extract.h"
 #include "workdir.h"
 
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 
+// The test binary is linked with --wrap=malloc, so that the run's one
+// allocation reaches this first and can be refused: requests of
+// `refused_size` bytes fail while it is not 0.
 namespace {
-bool refuse_memory = false;
+std::size_t refused_size = 0;
 }
 
-// The run takes its buffer from the nothrow form; this one can be told to fail.
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+extern "C" void *__real_malloc(std::size_t size);
+
+extern "C" void *__wrap_malloc(std::size_t size)
 {
-    if (refuse_memory)
-        return nullptr;
-    try {
-        return ::operator new[](size);
-    } catch (...) {
-        return nullptr;
-    }
+    return size != 0 && size == refused_size ? nullptr : __real_malloc(size);
 }
 
 namespace {
@@ -37,9 +34,9 @@ TEST_F(Extract, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
     write_file("sounds.kvo", "earlier copy");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    refuse_memory = true;
+    refused_size = small.length;
     const int status = extract(small);
-    refuse_memory = false;
+    refused_size = 0;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't allocate memory\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(status, status_failed);

@@ -3,9 +3,11 @@
 
 #include "dosbox.h"
 
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -39,10 +41,24 @@ TEST_F(FreeDosPackage, HoldsTheFreeDosLayoutAndRunsFromAGameFolder)
     }
     EXPECT_EQ(files, (std::set<std::string>{"APPINFO/KIVOSND.LSM", "BIN/KIVOSND.COM",
                                             "BIN/KIVO2SND.COM", "DOC/KIVOSND/README.TXT",
-                                            "DOC/KIVOSND/EXTRACT.BAT"}));
+                                            "DOC/KIVOSND/EXTRACT.BAT", "DOC/KIVOSND/LICENSE.TXT",
+                                            "SOURCE/KIVOSND/SOURCES.ZIP"}));
+    // FreeDOS's own unzip is Info-ZIP's, which reads deflate and nothing newer.
+    EXPECT_EQ(std::system(UNZIP " -tq pkg/KIVOSND.zip >unzip.log"), 0) << read_file("unzip.log");
+    ASSERT_EQ(std::system(UNZIP " -Z pkg/KIVOSND.zip >unzip.log"), 0);
+    std::istringstream details(read_file("unzip.log"));
+    // Each file's line: mode, version, system, size, type, packed size,
+    // method, date, time, name.
+    for (std::string line; std::getline(details, line);) {
+        std::istringstream entry(line);
+        std::vector<std::string> field{std::istream_iterator<std::string>(entry), {}};
+        if (field.size() == 10 && field[0][0] == '-')
+            EXPECT_EQ(field[6].substr(0, 3), "def") << line;
+    }
 
     ASSERT_EQ(std::system(CMAKE " -E tar xf pkg/KIVOSND.zip"), 0);
-    for (const char *text : {"APPINFO/KIVOSND.LSM", "DOC/KIVOSND/README.TXT", "DOC/KIVOSND/EXTRACT.BAT"})
+    for (const char *text : {"APPINFO/KIVOSND.LSM", "DOC/KIVOSND/README.TXT", "DOC/KIVOSND/EXTRACT.BAT",
+                             "DOC/KIVOSND/LICENSE.TXT"})
         EXPECT_TRUE(dos_text(read_file(text))) << text << " has other line ends than CR LF";
     const std::string lsm = read_file("APPINFO/KIVOSND.LSM");
     EXPECT_EQ(lsm.substr(0, 8), "Begin3\r\n");
@@ -52,6 +68,16 @@ TEST_F(FreeDosPackage, HoldsTheFreeDosLayoutAndRunsFromAGameFolder)
         EXPECT_TRUE(std::regex_search(lsm, std::regex(std::string("\n") + field + ": +[^ \r]")))
             << "no " << field << " in\n" << lsm;
     EXPECT_TRUE(std::regex_search(lsm, std::regex("\nPlatforms: +DOS\r"))) << lsm;
+    EXPECT_TRUE(std::regex_search(lsm, std::regex("\nCopying-policy: +MIT\r"))) << lsm;
+    EXPECT_EQ(read_file("DOC/KIVOSND/LICENSE.TXT").substr(0, 13), "MIT License\r\n");
+
+    // The sources of the release, from which the programs build again.
+    ASSERT_EQ(std::system(UNZIP " -Z1 SOURCE/KIVOSND/SOURCES.ZIP >sources.list"), 0);
+    const std::string sources = read_file("sources.list");
+    for (const char *source : {"LICENSE", "CMakeLists.txt", "extraction/extract.cpp", "tools/kivosnd.cpp",
+                               "dos/start.S"})
+        EXPECT_TRUE(std::regex_search(sources, std::regex(std::string("(^|\n)") + source + "\n")))
+            << source << " is not in SOURCES.ZIP:\n" << sources;
 
     fs::create_directory("GAME");
     const std::string exe = pattern(200000);

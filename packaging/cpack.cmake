@@ -1,0 +1,4 @@
+# Read by cpack before it packs: every time in an archive is the one that
+# the build was configured with, and a zip's local times are UTC's.
+set(ENV{SOURCE_DATE_EPOCH} ${CPACK_KIVO_SOURCE_DATE_EPOCH})
+set(ENV{TZ} UTC)
