@@ -38,7 +38,7 @@ $(cat "$stage/lintian.out")"
     # A cross build must not be labelled with the architecture of the host.
     arch=$(dpkg-deb -f "$deb" Architecture)
     case $arch:$(file -b "$stage/usr/bin/kivosnd") in
-      amd64:*x86-64* | arm64:*aarch64*) ;;
+      amd64:*x86-64* | arm64:*aarch64* | i386:*"Intel 80386"* | armhf:*"ARM, EABI5"*) ;;
       *) fail "an $arch package holds $(file -b "$stage/usr/bin/kivosnd")" ;;
     esac
     # The programs need the C library alone, and the package says so.
