@@ -52,8 +52,9 @@ TEST_F(FreeDosPackage, HoldsTheFreeDosLayoutAndRunsFromAGameFolder)
     for (std::string line; std::getline(details, line);) {
         std::istringstream entry(line);
         std::vector<std::string> field{std::istream_iterator<std::string>(entry), {}};
-        if (field.size() == 10 && field[0][0] == '-')
+        if (field.size() == 10 && field[0][0] == '-') {
             EXPECT_EQ(field[6].substr(0, 3), "def") << line;
+        }
     }
 
     ASSERT_EQ(std::system(CMAKE " -E tar xf pkg/KIVOSND.zip"), 0);

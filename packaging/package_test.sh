@@ -60,8 +60,18 @@ $(cat "$stage/lintian.out")"
     unzip -q "$zip" -d "$stage"
     sed 's/$/\r/' "$source/LICENSE" | cmp -s - "$stage/$folder/LICENSE.txt" ||
       fail "LICENSE.txt is not the licence with CR LF line ends"
-    # What Windows shows in the properties of each program.
+    # What Windows shows in the properties of each program, and what each
+    # imports: nothing newer than the first 64-bit Windows, XP x64, has.
+    objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build/CMakeCache.txt")
     for program in kivosnd kivo2snd; do
+      "$objdump" -p "$stage/$folder/$program.exe" |
+        awk '/DLL Name:/ { dll = $3; print "dll " dll } dll == "KERNEL32.dll" && /^\t[0-9a-f]+\t/ { print $3 }' |
+        sort >"$stage/imports"
+      printf '%s\n' DeleteCriticalSection EnterCriticalSection GetLastError GetStartupInfoA \
+        InitializeCriticalSection LeaveCriticalSection SetUnhandledExceptionFilter Sleep TlsGetValue \
+        VirtualProtect VirtualQuery __C_specific_handler "dll KERNEL32.dll" "dll msvcrt.dll" | sort |
+        comm -13 - "$stage/imports" >"$stage/newer"
+      [ ! -s "$stage/newer" ] || fail "$program.exe imports $(tr '\n' ' ' <"$stage/newer")"
       strings -e l "$stage/$folder/$program.exe" >"$stage/strings"
       for value in FileDescription "Copyright (c) 2026 the kivosnd authors" ProductVersion 1.0.0; do
         grep -qxF "$value" "$stage/strings" || fail "$program.exe has no '$value' in its version resource"

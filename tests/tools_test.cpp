@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <strings.h>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -29,13 +31,14 @@ struct tool {
     const char *createmsg;
     const char *writemsg;
     const char *writtenmsg;
+    unsigned dos_paragraphs; // the least free memory a DOS run completes in, as the README gives it
 };
 
 const tool tools[] = {
     {"kivosnd", 115936, 4756, "sounds.kvo", "SOUNDS.KVO", "Couldn't create SOUNDS.KVO\n",
-     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n"},
+     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n", 8016 / 16},
     {"kivo2snd", 154048, 6248, "sounds.kv2", "SOUNDS.KV2", "Couldn't create SOUNDS.KV2\n",
-     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n"},
+     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n", 9520 / 16},
 };
 
 // Names the case in test listings by its program rather than its bytes.
@@ -244,16 +247,43 @@ TEST_P(Tool, LeavesAReadOnlyOutputAsItWas)
 
 // DOS has no full device; a full floppy stands in for it below.
 #if !defined(_WIN32) && !defined(KIVO_DOSBOX)
+// The cut copy goes under the name it was written under, whatever its case.
 TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
 {
     write_file("kivo.exe", source(t.offset + t.length));
-    fs::create_symlink("/dev/full", t.outname);
-    expect_failed(run(t.program), t.writemsg);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(t.outname)));
+    for (const char *name : {t.outname, t.upper}) {
+        SCOPED_TRACE(name);
+        fs::create_symlink("/dev/full", name);
+        expect_failed(run(t.program), t.writemsg);
+        EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
+    }
 }
 #endif
 
 #ifdef _WIN32
+// Wine has no full device, but it reports a write that a file-size limit
+// cuts short as Windows reports a full disk. The limit is set on the Unix
+// side, in a shell that wine starts, for the run alone.
+TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
+{
+    write_file("kivo.exe", source(t.offset + t.length));
+    const std::string exe = install(t.program);
+    // The case's folder as the Unix side names it.
+    ASSERT_EQ(std::system("winepath -u . >unix.dir"), 0);
+    std::string here = read_file("unix.dir");
+    here.erase(here.find_last_not_of("\r\n") + 1);
+    const std::string command = "start /unix /bin/sh -c \"cd '" + here +
+                                "' && ulimit -f 2 && trap '' XFSZ && " WINE " " + exe +
+                                " >run.out 2>run.err </dev/null; echo $? >run.tmp && mv run.tmp run.st\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // start does not wait for a Unix program: the shell's last file says it is done.
+    for (int tenths = 0; tenths < 600 && !fs::exists("run.st"); ++tenths)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const result r{std::atoi(read_file("run.st").c_str()), read_file("run.out"), read_file("run.err")};
+    expect_failed(r, t.writemsg);
+    EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
+}
+
 // Batch files read the status through ERRORLEVEL, and `IF ERRORLEVEL 255`
 // holds for 255 and above only: a failure must arrive as 255, not as -1.
 TEST_P(Tool, SetsErrorlevelForBatchFiles)
@@ -310,6 +340,23 @@ TEST_P(Tool, PrefersTheExactSpellingOverOtherCases)
     EXPECT_EQ(read_file(t.upper), "other case");
 }
 
+// DOS names end where they end: a longer name that begins with the right one
+// is another file, neither read nor replaced.
+TEST_P(Tool, TakesNoFileWhoseNameOnlyBeginsWithTheName)
+{
+    const std::string others[] = {"KIVO.EXE.GZ", "kivo.exe~", "Kivo.Exe.bak", std::string(t.upper) + ".BAK",
+                                  std::string(t.outname) + "~"};
+    for (const std::string &other : others)
+        write_file(other, "another file");
+    expect_failed(run(t.program), openmsg);
+
+    write_file("KIVO.EXE", source(t.offset + t.length));
+    expect_done(run(t.program));
+    EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
+    for (const std::string &other : others)
+        EXPECT_EQ(read_file(other), "another file") << other;
+}
+
 TEST_P(Tool, TakesTheFirstOfSeveralOtherSpellingsInByteOrder)
 {
     write_file("kIVO.EXE", pattern(t.offset + t.length, 3));
@@ -357,14 +404,21 @@ TEST_P(Tool, RemovesAnOutputCutShortByAFullFloppy)
 
 // A .COM program gets the largest block of memory that DOS has free. Where
 // that cannot hold the buffer below the stack, the run must say so, not
-// write over its own stack.
+// write over its own stack; with the least memory the README gives, it
+// completes.
 TEST_P(Tool, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
 {
     write_file("kivo.exe", source(t.offset + t.length));
     write_file(t.outname, "earlier copy");
-    const unsigned paragraphs = 256; // 4 KiB: room for the program, not for its buffer
-    expect_failed(dosbox({dosrun(install(t.program), paragraphs)}), allocmsg);
-    EXPECT_EQ(read_file(t.outname), "earlier copy");
+    // 4 KiB: room for the program, not for its buffer; and one paragraph
+    // short of what the run needs.
+    for (unsigned paragraphs : {256u, t.dos_paragraphs - 1}) {
+        SCOPED_TRACE(paragraphs);
+        expect_failed(dosbox({dosrun(install(t.program), paragraphs)}), allocmsg);
+        EXPECT_EQ(read_file(t.outname), "earlier copy");
+    }
+    expect_done(dosbox({dosrun(install(t.program), t.dos_paragraphs)}));
+    EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
 }
 #endif
 
@@ -386,18 +440,56 @@ TEST_F(Tools, BothRunInOneDirectoryWithoutTouchingEachOther)
         EXPECT_TRUE(same_bytes(read_file(new_name(t)), exe.substr(t.offset, t.length))) << t.outname;
 }
 
+#ifdef _WIN32
+// The batch example that comes with the programs, run by cmd: only a
+// complete run, status 1, may count as one.
+TEST_F(Tools, TheExampleBatchFileSaysFailedUnlessTheRunCompleted)
+{
+    fs::copy_file(EXTRACT_BAT, "extract.bat");
+    const auto batch = [] {
+        std::system("extract.bat >batch.out 2>nul");
+        return read_file("batch.out");
+    };
+    const std::string failed = "No sound data: see the message above.\r\n";
+
+    // cmd sets 9009 for a program it cannot find.
+    EXPECT_EQ(batch(), failed);
+
+    // Statuses that no run of the program gives, but a broken-off one may:
+    // 0xC000013A is Ctrl-C's, a negative ERRORLEVEL.
+    fs::copy_file(STANDIN, "kivosnd.exe");
+    for (const char *status : {"0", "2", "-1073741510"}) {
+        SCOPED_TRACE(status);
+        ASSERT_EQ(_putenv_s("KIVO_STANDIN_STATUS", status), 0);
+        EXPECT_EQ(batch(), failed);
+    }
+    _putenv_s("KIVO_STANDIN_STATUS", "");
+    fs::remove("kivosnd.exe");
+
+    install("kivosnd");
+    EXPECT_EQ(batch(), failed);
+    write_file("kivo.exe", pattern(tools[0].offset + tools[0].length));
+    EXPECT_EQ(batch(), "SOUNDS.KVO written...\r\nDone.\r\nThe sound data is in SOUNDS.KVO.\r\n");
+}
+#endif
+
 #ifdef KIVO_DOSBOX
 // The batch example that comes with the programs, run as DOS runs it: it
 // must tell a complete run from a failed one by ERRORLEVEL alone.
 TEST_F(Tools, TheExampleBatchFileTellsARunFromAFailure)
 {
-    install("kivosnd");
     fs::copy_file(EXTRACT_BAT, "EXTRACT.BAT");
     // DOSBox's shell redirects a batch file's output only through a shell
     // of its own; the line the batch prints shows which way it went.
     const std::vector<std::string> batch = {"COMMAND /C EXTRACT.BAT > C:\\RUN.OUT"};
+    const std::string failed = "No sound data: see the message above.\r\n";
 
-    EXPECT_EQ(dosbox(batch).out, "No sound data: see the message above.\r\n");
+    // A program that is not found leaves ERRORLEVEL as it was, 0.
+    const std::string missing = dosbox(batch).out;
+    EXPECT_EQ(missing.substr(missing.size() - std::min(missing.size(), failed.size())), failed) << missing;
+
+    install("kivosnd");
+    EXPECT_EQ(dosbox(batch).out, failed);
 
     write_file("kivo.exe", pattern(tools[0].offset + tools[0].length));
     EXPECT_EQ(dosbox(batch).out,
