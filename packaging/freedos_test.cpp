@@ -1,7 +1,12 @@
-// The FreeDOS package as a user gets it: made by cpack, unpacked, and its
-// program run from BIN, on PATH, in a game's folder.
+// The FreeDOS package as a user gets it: made by cpack, unpacked into a
+// folder of its own, and its programs run from BIN, on PATH, in a game's
+// folder.
 
+#ifdef KIVO_FREEDOS
+#include "freedos.h"
+#else
 #include "dosbox.h"
+#endif
 
 #include <iterator>
 #include <regex>
@@ -11,8 +16,19 @@
 
 namespace {
 
-class FreeDosPackage : public Workdir {};
+class FreeDosPackage : public Workdir {
+protected:
+    // The package, made afresh by cpack, unpacked into KIVOSND.
+    void unpack()
+    {
+        ASSERT_EQ(std::system(CPACK " --config '" BUILD_DIR "/CPackConfig.cmake' -G ZIP -B pkg >pkg.log"), 0)
+            << read_file("pkg.log");
+        fs::create_directory("KIVOSND");
+        ASSERT_EQ(std::system("cd KIVOSND && " CMAKE " -E tar xf ../pkg/KIVOSND.zip"), 0);
+    }
+};
 
+#ifndef KIVO_FREEDOS
 // Every line of a DOS text file ends in CR LF.
 bool dos_text(const std::string &text)
 {
@@ -22,10 +38,9 @@ bool dos_text(const std::string &text)
     return !text.empty() && text.back() == '\n';
 }
 
-TEST_F(FreeDosPackage, HoldsTheFreeDosLayoutAndRunsFromAGameFolder)
+TEST_F(FreeDosPackage, HoldsTheFreeDosLayout)
 {
-    ASSERT_EQ(std::system(CPACK " --config '" BUILD_DIR "/CPackConfig.cmake' -G ZIP -B pkg >pkg.log"), 0)
-        << read_file("pkg.log");
+    unpack();
     ASSERT_EQ(std::system(CMAKE " -E tar tf pkg/KIVOSND.zip >pkg.list"), 0);
     std::set<std::string> files;
     std::istringstream list(read_file("pkg.list"));
@@ -57,7 +72,7 @@ TEST_F(FreeDosPackage, HoldsTheFreeDosLayoutAndRunsFromAGameFolder)
         }
     }
 
-    ASSERT_EQ(std::system(CMAKE " -E tar xf pkg/KIVOSND.zip"), 0);
+    fs::current_path("KIVOSND");
     for (const char *text : {"APPINFO/KIVOSND.LSM", "DOC/KIVOSND/README.TXT", "DOC/KIVOSND/EXTRACT.BAT",
                              "DOC/KIVOSND/LICENSE.TXT"})
         EXPECT_TRUE(dos_text(read_file(text))) << text << " has other line ends than CR LF";
@@ -80,13 +95,24 @@ TEST_F(FreeDosPackage, HoldsTheFreeDosLayoutAndRunsFromAGameFolder)
         EXPECT_TRUE(std::regex_search(sources, std::regex(std::string("(^|\n)") + source + "\n")))
             << source << " is not in SOURCES.ZIP:\n" << sources;
 
+}
+#endif
+
+TEST_F(FreeDosPackage, RunsFromAGameFolderWithItsBinOnPath)
+{
+    unpack();
+    // Only the package goes onto the DOS drive.
+    fs::remove_all("pkg");
     fs::create_directory("GAME");
     const std::string exe = pattern(200000);
     write_file("GAME/KIVO.EXE", exe);
-    const result r = dosbox({"SET PATH=C:\\BIN;Z:\\", "CD \\GAME", "KIVOSND > C:\\RUN.OUT"});
+    const std::string out = case_drive + "\\RUN.OUT";
+    const result r = run_dos({"SET PATH=" + case_drive + "\\KIVOSND\\BIN", "CD \\GAME", "KIVOSND > " + out,
+                              "KIVO2SND >> " + out});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "SOUNDS.KVO written...\r\nDone.\r\n");
+    EXPECT_EQ(r.out, "SOUNDS.KVO written...\r\nDone.\r\nSOUNDS.KV2 written...\r\nDone.\r\n");
     EXPECT_EQ(read_file("GAME/SOUNDS.KVO"), exe.substr(115936, 4756));
+    EXPECT_EQ(read_file("GAME/SOUNDS.KV2"), exe.substr(154048, 6248));
 }
 
 } // namespace

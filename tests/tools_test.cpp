@@ -16,7 +16,9 @@
 #include <unistd.h>
 #endif
 
-#ifdef KIVO_DOSBOX
+#ifdef KIVO_FREEDOS
+#include "freedos.h"
+#elif defined(KIVO_DOSBOX)
 #include "dosbox.h"
 #endif
 
@@ -31,14 +33,17 @@ struct tool {
     const char *createmsg;
     const char *writemsg;
     const char *writtenmsg;
-    unsigned dos_paragraphs; // the least free memory a DOS run completes in, as the README gives it
+    // The least free memory, in paragraphs, that a DOS run completes in, as
+    // the README gives it: in DOSBox and on FreeDOS.
+    unsigned dosbox_paragraphs;
+    unsigned freedos_paragraphs;
 };
 
 const tool tools[] = {
     {"kivosnd", 115936, 4756, "sounds.kvo", "SOUNDS.KVO", "Couldn't create SOUNDS.KVO\n",
-     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n", 8016 / 16},
+     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n", 8016 / 16, 8032 / 16},
     {"kivo2snd", 154048, 6248, "sounds.kv2", "SOUNDS.KV2", "Couldn't create SOUNDS.KV2\n",
-     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n", 9520 / 16},
+     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n", 9520 / 16, 9520 / 16},
 };
 
 // Names the case in test listings by its program rather than its bytes.
@@ -59,7 +64,7 @@ const fs::path tools_dir = fs::absolute(TOOLS_DIR);
 // the platform's line end.
 std::string text(std::string msg)
 {
-#if defined(_WIN32) || defined(KIVO_DOSBOX)
+#if defined(_WIN32) || defined(KIVO_DOS_TEST)
     for (std::size_t at = 0; (at = msg.find('\n', at)) != std::string::npos; at += 2)
         msg.insert(at, 1, '\r');
 #endif
@@ -70,7 +75,7 @@ std::string text(std::string msg)
 // upper case.
 const char *new_name(const tool &t)
 {
-#ifdef KIVO_DOSBOX
+#ifdef KIVO_DOS_TEST
     return t.upper;
 #else
     return t.outname;
@@ -82,17 +87,17 @@ const char *new_name(const tool &t)
 std::string install(const char *program)
 {
     std::string exe = std::string(program) + EXE_SUFFIX;
-#ifdef KIVO_DOSBOX
+#ifdef KIVO_DOS_TEST
     std::transform(exe.begin(), exe.end(), exe.begin(), [](unsigned char c) { return std::toupper(c); });
 #endif
     fs::copy_file(tools_dir / exe, exe, fs::copy_options::skip_existing);
     return exe;
 }
 
-#ifdef KIVO_DOSBOX
+#ifdef KIVO_DOS_TEST
 result run(const char *program, const std::string &args = "", const std::string &as = "")
 {
-    return dosbox({dosrun(install(program) + args)}, as);
+    return run_dos({dosrun(install(program) + args)}, as);
 }
 #else
 result run(const char *program, const std::string &args = "", const std::string &as = "")
@@ -246,7 +251,7 @@ TEST_P(Tool, LeavesAReadOnlyOutputAsItWas)
 }
 
 // DOS has no full device; a full floppy stands in for it below.
-#if !defined(_WIN32) && !defined(KIVO_DOSBOX)
+#if !defined(_WIN32) && !defined(KIVO_DOS_TEST)
 // The cut copy goes under the name it was written under, whatever its case.
 TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
 {
@@ -326,7 +331,7 @@ TEST_P(Tool, ReplacesAnUpperCaseOutputRatherThanAddingOne)
     EXPECT_TRUE(same_bytes(read_file(t.upper), block()));
 }
 
-#if !defined(_WIN32) && !defined(KIVO_DOSBOX)
+#if !defined(_WIN32) && !defined(KIVO_DOS_TEST)
 // Cases that only a file system which tells case apart can pose.
 TEST_P(Tool, PrefersTheExactSpellingOverOtherCases)
 {
@@ -367,39 +372,34 @@ TEST_P(Tool, TakesTheFirstOfSeveralOtherSpellingsInByteOrder)
 }
 #endif
 
-#ifdef KIVO_DOSBOX
-// The bytes left free on a floppy image, as mtools counts them.
-std::size_t bytes_free(const char *image)
-{
-    const std::string command = std::string(MDIR " -i ") + image + " :: >mdir.out";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    const std::string listing = read_file("mdir.out");
-    const std::size_t end = listing.find(" bytes free");
-    std::string digits;
-    for (std::size_t at = listing.rfind('\n', end) + 1; at < end; ++at)
-        if (std::isdigit(static_cast<unsigned char>(listing[at])))
-            digits += listing[at];
-    return digits.empty() ? 0 : std::stoul(digits);
-}
-
+#ifdef KIVO_DOS_TEST
 // DOS reports a full disk not as an error but as a write that moved fewer
 // bytes than it was asked to. A floppy with less room left than the block
-// shows it, written by DOSBox's own FAT code.
+// shows it, written by the DOS's own FAT code.
 TEST_P(Tool, RemovesAnOutputCutShortByAFullFloppy)
 {
+    const std::size_t room = 1024;
     write_file("KIVO.EXE", source(t.offset + t.length));
+    const std::string exe = install(t.program);
+#ifdef KIVO_FREEDOS
+    // The case's own drive is the floppy.
+    expect_failed(run_dos({dosrun(exe)}, "", room), t.writemsg);
+    EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
+#else
+    // DOSBox's C: is a folder of the host, which does not fill; a floppy
+    // image mounted as A: does.
     ASSERT_EQ(std::system(MKFS_FAT " -C FLOPPY.IMG 360 >/dev/null"), 0);
     ASSERT_EQ(std::system(MCOPY " -i FLOPPY.IMG KIVO.EXE ::"), 0);
-    const std::size_t room = 1024;
     write_file("FILLER", std::string(bytes_free("FLOPPY.IMG") - room, '\0'));
     ASSERT_EQ(std::system(MCOPY " -i FLOPPY.IMG FILLER ::"), 0);
     ASSERT_EQ(bytes_free("FLOPPY.IMG"), room);
 
-    const std::string exe = install(t.program);
-    expect_failed(dosbox({"IMGMOUNT A C:\\FLOPPY.IMG -t floppy", "A:", dosrun(exe)}), t.writemsg);
+    expect_failed(run_dos({"IMGMOUNT A C:\\FLOPPY.IMG -t floppy", "A:", dosrun(exe)}), t.writemsg);
     // The cut copy is gone, and the room it took is free again.
     EXPECT_EQ(bytes_free("FLOPPY.IMG"), room);
+    ASSERT_EQ(std::system(MDIR " -i FLOPPY.IMG :: >mdir.out"), 0);
     EXPECT_EQ(read_file("mdir.out").find("SOUNDS"), std::string::npos) << read_file("mdir.out");
+#endif
 }
 
 // A .COM program gets the largest block of memory that DOS has free. Where
@@ -412,12 +412,17 @@ TEST_P(Tool, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
     write_file(t.outname, "earlier copy");
     // 4 KiB: room for the program, not for its buffer; and one paragraph
     // short of what the run needs.
-    for (unsigned paragraphs : {256u, t.dos_paragraphs - 1}) {
+#ifdef KIVO_FREEDOS
+    const unsigned least = t.freedos_paragraphs;
+#else
+    const unsigned least = t.dosbox_paragraphs;
+#endif
+    for (unsigned paragraphs : {256u, least - 1}) {
         SCOPED_TRACE(paragraphs);
-        expect_failed(dosbox({dosrun(install(t.program), paragraphs)}), allocmsg);
+        expect_failed(run_dos({dosrun(install(t.program), paragraphs)}), allocmsg);
         EXPECT_EQ(read_file(t.outname), "earlier copy");
     }
-    expect_done(dosbox({dosrun(install(t.program), t.dos_paragraphs)}));
+    expect_done(run_dos({dosrun(install(t.program), least)}));
     EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
 }
 #endif
@@ -473,27 +478,48 @@ TEST_F(Tools, TheExampleBatchFileSaysFailedUnlessTheRunCompleted)
 }
 #endif
 
-#ifdef KIVO_DOSBOX
+#ifdef KIVO_DOS_TEST
 // The batch example that comes with the programs, run as DOS runs it: it
 // must tell a complete run from a failed one by ERRORLEVEL alone.
 TEST_F(Tools, TheExampleBatchFileTellsARunFromAFailure)
 {
     fs::copy_file(EXTRACT_BAT, "EXTRACT.BAT");
-    // DOSBox's shell redirects a batch file's output only through a shell
-    // of its own; the line the batch prints shows which way it went.
-    const std::vector<std::string> batch = {"COMMAND /C EXTRACT.BAT > C:\\RUN.OUT"};
     const std::string failed = "No sound data: see the message above.\r\n";
+#ifdef KIVO_FREEDOS
+    // FreeCOM writes a batch file's own lines to the console, whatever the
+    // shell's output is redirected to; the PC's console is its serial port.
+    const std::vector<std::string> batch = {"%COMSPEC% /C EXTRACT.BAT"};
+    const auto printed = [&batch] {
+        std::string text = run_dos(batch).console;
+        // FreeCOM begins each command it runs on a line of its own.
+        for (std::size_t at; (at = text.find("\r\n\r\n")) != std::string::npos;)
+            text.erase(at, 2);
+        while (text.rfind("\r", 0) == 0 || text.rfind("\n", 0) == 0)
+            text.erase(0, 1);
+        return text;
+    };
+#else
+    // DOSBox's shell redirects a batch file's output only through a shell
+    // of its own.
+    const std::vector<std::string> batch = {"%COMSPEC% /C EXTRACT.BAT > " + case_drive + "\\RUN.OUT"};
+    const auto printed = [&batch] { return run_dos(batch).out; };
+#endif
+
+    // What the shell or the program said comes before the batch's verdict.
+    const auto says_failed = [&failed](const std::string &text) {
+        return text.size() >= failed.size() && text.compare(text.size() - failed.size(), failed.size(), failed) == 0;
+    };
 
     // A program that is not found leaves ERRORLEVEL as it was, 0.
-    const std::string missing = dosbox(batch).out;
-    EXPECT_EQ(missing.substr(missing.size() - std::min(missing.size(), failed.size())), failed) << missing;
+    const std::string missing = printed();
+    EXPECT_TRUE(says_failed(missing)) << missing;
 
     install("kivosnd");
-    EXPECT_EQ(dosbox(batch).out, failed);
+    const std::string no_source = printed();
+    EXPECT_TRUE(says_failed(no_source)) << no_source;
 
     write_file("kivo.exe", pattern(tools[0].offset + tools[0].length));
-    EXPECT_EQ(dosbox(batch).out,
-              "SOUNDS.KVO written...\r\nDone.\r\nThe sound data is in SOUNDS.KVO.\r\n");
+    EXPECT_EQ(printed(), "SOUNDS.KVO written...\r\nDone.\r\nThe sound data is in SOUNDS.KVO.\r\n");
 }
 #endif
 

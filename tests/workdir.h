@@ -56,11 +56,13 @@ inline std::string pattern(std::size_t size, std::uint32_t seed = 1)
     return bytes;
 }
 
-/// What a run of a program gave: its exit status and what it printed.
+/// What a run of a program gave: its exit status and what it printed;
+/// and, where the machine that ran it shows it, the console's text.
 struct result {
     int status;
     std::string out;
     std::string err;
+    std::string console = {};
 };
 
 inline void write_file(const fs::path &name, const std::string &bytes)
