@@ -13,9 +13,17 @@ SECTIONS
     .rodata : { *(.rodata .rodata.*) }
     .data : { *(.data .data.*) }
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    /* FreeDOS loads whole paragraphs of the file only. */
+    .pad : { BYTE(0); . = ALIGN(16); }
     __bss_start = .;
     .bss : { *(.bss .bss.*) *(COMMON) }
     _end = .;
+    /* What stays free below the stack for the run's calls and for the
+       interrupts that borrow the stack: far more than the run's deepest
+       call. The start-up needs it below SP above the data, and the heap
+       keeps it free. */
+    __stack_reserve = 1024;
+    __stack_floor = _end + __stack_reserve;
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 

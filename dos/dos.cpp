@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Set by the start-up's critical-error handler.
+extern "C" {
+volatile bool dos_critical_error;
+}
+
 bool dos(dos_regs &r)
 {
     bool failed;
@@ -13,6 +18,12 @@ bool dos(dos_regs &r)
                  : "=@ccc"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
                  :
                  : "memory");
+    // DOS 2 has no Fail: a critical error that the handler had to ignore
+    // fails the call here.
+    if (dos_critical_error) {
+        dos_critical_error = false;
+        return false;
+    }
     return !failed;
 }
 
@@ -166,18 +177,17 @@ int remove(const char *name)
 
 } // namespace std
 
-// The first byte past the program's data, from the linker script.
-extern "C" char _end[];
+// From the linker script: the first byte past the program's data, and (as
+// its address) what stays free below the stack for the calls that follow
+// an allocation.
+extern "C" char _end[], __stack_reserve[];
 
 namespace {
 
 // Where the next allocation begins.
 char *heap = _end;
 
-// What stays free below the stack for the calls that follow an allocation:
-// far more than the run's deepest call, and room for the interrupt
-// handlers that borrow the stack meanwhile.
-constexpr std::uintptr_t stack_reserve = 1024;
+const std::uintptr_t stack_reserve = reinterpret_cast<std::uintptr_t>(__stack_reserve);
 
 } // namespace
 

@@ -1,12 +1,33 @@
 # Start-up of a .COM program. DOS loads it at offset 0x100 of one segment,
-# with CS, DS, ES and SS all that segment and SP near the top of it. The
-# compiler's code runs in 16-bit real mode with 32-bit registers, so it
-# needs a 386; what comes before the check runs on any 8086.
+# with CS, DS, ES and SS all that segment, into whatever block of memory it
+# has free, and SP somewhere in that segment. The compiler's code runs in
+# 16-bit real mode with 32-bit registers, so it needs a 386; what comes
+# before the processor check runs on any 8086.
 
         .code16
         .section .text.start, "ax"
         .globl _start
 _start:
+        # Nothing may be written, not even to the stack, before the block is
+        # known to hold the program, its data and a stack. Word 2 of the PSP
+        # is the segment just past the block. Where the block is smaller
+        # than the 64 KiB segment, the stack goes to its top, unless DOS put
+        # it lower (an SP of 0 is the top of the segment).
+        mov     %cs, %ax
+        mov     0x02, %bx
+        sub     %ax, %bx                # paragraphs in the block
+        cmp     $0x1000, %bx
+        jae     2f                      # the whole segment, which holds it all
+        mov     $4, %cl
+        shl     %cl, %bx                # bytes in the block
+        mov     %sp, %dx
+        dec     %dx
+        cmp     %dx, %bx
+        ja      1f
+        mov     %bx, %sp
+1:      cmp     $__stack_floor, %sp
+        jb      no_memory
+2:
         # Bits 12-15 of FLAGS are always set on an 8086 or 80186 and always
         # clear on a 286 in real mode; only a 386 or later changes them.
         pushf                           # the caller's flags, put back below
@@ -30,39 +51,65 @@ _start:
         popf
 
         cld
-        # Where DOS gave less than the 64 KiB segment, the stack goes to the
-        # top of what it gave, if it is not there already: word 2 of the PSP
-        # is the segment just past it.
-        mov     %cs, %ax
-        mov     0x02, %bx
-        sub     %ax, %bx
-        cmp     $0x1000, %bx
-        jae     1f
-        shl     $4, %bx
-        cmp     %sp, %bx
-        jae     1f
-        mov     %bx, %sp
-1:      movzwl  %sp, %esp
+        movzwl  %sp, %esp
         # DOS leaves whatever was there in the memory past the file.
         mov     $__bss_start, %di
         mov     $_end, %cx
         sub     %di, %cx
         xor     %al, %al
         rep stosb
+
+        # For the run, a critical error (a write-protected or failing disk,
+        # a drive not ready) fails the DOS call that met it instead of
+        # asking the user, and Ctrl-C and Ctrl-Break are ignored, so that
+        # the run ends only with its own statuses. DOS puts both handlers
+        # back when the program ends. DOS 2 has no Fail: there the handler
+        # answers Ignore, and the layer fails the call itself.
+        mov     $0x30, %ah              # DOS version, its major part in AL
+        int     $0x21
+        cmp     $3, %al
+        jb      3f
+        movb    $3, critical_answer     # Fail
+3:      mov     $0x2524, %ax            # set the critical-error vector
+        mov     $critical_error, %dx
+        int     $0x21
+        mov     $0x2523, %ax            # set the Ctrl-C vector
+        mov     $ignore_break, %dx
+        int     $0x21
+
         calll   main
         mov     $0x4c, %ah              # end the program, with AL its status
         int     $0x21
 
+# DOS calls these with DS its own, so they reach their data through CS,
+# which is the program's one segment.
+critical_error:
+        movb    $1, %cs:dos_critical_error
+        movb    %cs:critical_answer, %al
+ignore_break:
+        iret
+
 old_cpu:
         popf
+        mov     $old_cpu_msg, %dx
+        mov     $old_cpu_msg_size, %cx
+        jmp     fail
+
+no_memory:
+        mov     $no_memory_msg, %dx
+        mov     $no_memory_msg_size, %cx
+fail:
         mov     $0x40, %ah              # write to a handle
         mov     $2, %bx                 # standard error
-        mov     $old_cpu_msg_size, %cx
-        mov     $old_cpu_msg, %dx
         int     $0x21
         mov     $0x4cff, %ax            # end the program with status 255
         int     $0x21
 
+critical_answer:
+        .byte   0                       # Ignore
 old_cpu_msg:
         .ascii  "This program needs a 386 or later.\r\n"
         .set    old_cpu_msg_size, . - old_cpu_msg
+no_memory_msg:
+        .ascii  "Couldn't allocate memory\r\n"
+        .set    no_memory_msg_size, . - no_memory_msg

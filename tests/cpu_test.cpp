@@ -1,8 +1,10 @@
-// The start of each DOS program on the processors older than a 386, which
-// DOSBox does not emulate: a small interpreter of the few 8086 instructions
-// that the check of the processor is made of, with the FLAGS register of
-// each processor as it behaves in real mode. Bits 12-15 of FLAGS stay set
-// on an 8086 and clear on a 286; a 386 keeps what is written to 12-14.
+// The start of each DOS program where DOSBox cannot take it: on the
+// processors older than a 386, which it does not emulate, and in a block
+// of memory too small for the program, which it does not give. A small
+// interpreter of the few 8086 instructions that the start-up's checks are
+// made of, with the FLAGS register of each processor as it behaves in real
+// mode: bits 12-15 stay set on an 8086 and clear on a 286; a 386 keeps
+// what is written to 12-14.
 
 #include "workdir.h"
 
@@ -17,17 +19,25 @@ struct start {
     std::string out, err;
     int status = -1;        // as the program ended through DOS, or -1
     std::string stopped_at; // the instruction not modelled that it went on to
+    int writes = 0;         // to memory, the stack's included, before it got there
 };
 
-start run_start(const std::string &image, cpu model)
+// `block` is the paragraphs that DOS gave the program, from its PSP on;
+// SP starts where DOSBox puts it, at the top of the segment.
+start run_start(const std::string &image, cpu model, std::uint16_t block = 0x1000)
 {
+    const std::uint16_t cs = 0x1000;
     std::vector<std::uint8_t> memory(0x10000);
     std::copy(image.begin(), image.end(), memory.begin() + 0x100);
-    std::uint16_t ip = 0x100, sp = 0xFFFE, flags = 0x0202;
+    memory[2] = static_cast<std::uint8_t>(cs + block);
+    memory[3] = static_cast<std::uint8_t>((cs + block) >> 8);
+    std::uint16_t ip = 0x100, flags = 0x0202;
     std::uint16_t reg[8] = {}; // ax, cx, dx, bx, sp, bp, si, di, as the 8086 numbers them
-    std::uint16_t &ax = reg[0], &bx = reg[3], &cx = reg[1], &dx = reg[2];
-    const std::uint16_t zf = 0x40;
+    std::uint16_t &ax = reg[0], &bx = reg[3], &cx = reg[1], &dx = reg[2], &sp = reg[4];
+    sp = 0xFFFE;
+    const std::uint16_t cf = 0x01, zf = 0x40;
 
+    start s;
     auto fetch8 = [&] { return memory[ip++]; };
     auto fetch16 = [&] {
         const std::uint16_t low = fetch8();
@@ -37,6 +47,7 @@ start run_start(const std::string &image, cpu model)
         sp -= 2;
         memory[sp] = v & 0xFF;
         memory[sp + 1] = v >> 8;
+        ++s.writes;
     };
     auto pop = [&] {
         const std::uint16_t v = memory[sp] | memory[sp + 1] << 8;
@@ -44,8 +55,20 @@ start run_start(const std::string &image, cpu model)
         return v;
     };
     auto set_zero = [&](bool zero) { flags = zero ? flags | zf : flags & ~zf; };
+    auto compare = [&](std::uint16_t a, std::uint16_t b) {
+        set_zero(a == b);
+        flags = a < b ? flags | cf : flags & ~cf;
+    };
+    auto jump_if = [&](bool taken) {
+        const auto offset = static_cast<std::int8_t>(fetch8());
+        if (taken)
+            ip = static_cast<std::uint16_t>(ip + offset);
+    };
+    // The register operands of a ModRM byte whose mode is 3.
+    auto registers = [&](std::uint8_t modrm) -> std::pair<std::uint16_t &, std::uint16_t &> {
+        return {reg[modrm & 7], reg[modrm >> 3 & 7]};
+    };
 
-    start s;
     for (int steps = 0; steps < 1000; ++steps) {
         const std::uint16_t at = ip;
         const std::uint8_t op = fetch8();
@@ -62,13 +85,45 @@ start run_start(const std::string &image, cpu model)
             ax &= fetch16();
             set_zero(ax == 0);
         } else if (op == 0x3D) {
-            set_zero(ax == fetch16());
+            compare(ax, fetch16());
         } else if (op == 0xA9) {
             set_zero((ax & fetch16()) == 0);
         } else if (op == 0x74) {
-            const auto offset = static_cast<std::int8_t>(fetch8());
-            if (flags & zf)
-                ip = static_cast<std::uint16_t>(ip + offset);
+            jump_if(flags & zf);
+        } else if (op == 0x72) {
+            jump_if(flags & cf);
+        } else if (op == 0x73) {
+            jump_if(!(flags & cf));
+        } else if (op == 0x77) {
+            jump_if(!(flags & (cf | zf)));
+        } else if (op == 0xEB) {
+            jump_if(true);
+        } else if (op == 0x8C && memory[ip] == 0xC8) { // mov %cs, %ax
+            ++ip;
+            ax = cs;
+        } else if (op == 0x8B && memory[ip] == 0x1E) { // mov disp16, %bx
+            ++ip;
+            const std::uint16_t disp = fetch16();
+            bx = static_cast<std::uint16_t>(memory[disp] | memory[disp + 1] << 8);
+        } else if ((op == 0x89 || op == 0x29 || op == 0x39) && memory[ip] >> 6 == 3) {
+            auto [rm, r] = registers(fetch8());
+            if (op == 0x89) {
+                rm = r;
+            } else {
+                compare(rm, r);
+                if (op == 0x29)
+                    rm = static_cast<std::uint16_t>(rm - r);
+            }
+        } else if (op == 0x81 && (memory[ip] & 0xF8) == 0xF8) { // cmp $imm16, reg
+            std::uint16_t &rm = reg[fetch8() & 7];
+            compare(rm, fetch16());
+        } else if (op == 0xD3 && (memory[ip] & 0xF8) == 0xE0) { // shl %cl, reg
+            std::uint16_t &rm = reg[fetch8() & 7];
+            rm = static_cast<std::uint16_t>(rm << (cx & 0x1F));
+        } else if (op >= 0x48 && op <= 0x4F) {
+            --reg[op - 0x48];
+        } else if (op == 0xB1) {
+            cx = static_cast<std::uint16_t>((cx & 0xFF00) | fetch8());
         } else if (op >= 0xB8 && op <= 0xBF) {
             reg[op - 0xB8] = fetch16();
         } else if (op == 0xB4) {
@@ -107,6 +162,25 @@ TEST_P(Start, TurnsAwayProcessorsOlderThanA386)
         EXPECT_EQ(s.err, "This program needs a 386 or later.\r\n");
         EXPECT_EQ(s.out, "");
         EXPECT_EQ(s.status, 255);
+    }
+}
+
+// DOS loads a .COM into whatever block it has free. In one too small for
+// the program's data and a stack, the start-up says so, on any processor,
+// before it writes to memory at all: not even the stack is safe there.
+TEST_P(Start, TurnsAwayABlockTooSmallBeforeWritingAnything)
+{
+    const std::uint16_t file_and_psp = static_cast<std::uint16_t>((image.size() + 0x100) / 16);
+    for (cpu model : {cpu::i8086, cpu::i386}) {
+        for (std::uint16_t block : {file_and_psp, static_cast<std::uint16_t>(file_and_psp + 64)}) {
+            SCOPED_TRACE(block);
+            const start s = run_start(image, model, block);
+            EXPECT_EQ(s.stopped_at, "");
+            EXPECT_EQ(s.err, "Couldn't allocate memory\r\n");
+            EXPECT_EQ(s.out, "");
+            EXPECT_EQ(s.status, 255);
+            EXPECT_EQ(s.writes, 0);
+        }
     }
 }
 

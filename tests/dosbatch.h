@@ -20,13 +20,13 @@ inline const std::string case_drive = "B:";
 inline const std::string case_drive = "C:";
 #endif
 
-/// Writes RUN.BAT, which runs `lines` on the case's drive and then, since
-/// IF ERRORLEVEL n holds for n and above, writes the last level that holds,
-/// the status, to RUN.ST; and puts DOSRUN.COM beside it, and the files that
-/// DOSRUN and the lines write their output to. Whoever the machine runs as
-/// may write these, as the shell writes run.out for a program run as
-/// another user.
-inline void write_batch(const std::vector<std::string> &lines)
+/// Writes RUN.BAT, which runs `lines` and then, since IF ERRORLEVEL n holds
+/// for n and above, writes the last level that holds, the status, to
+/// RUN.ST on `drive`, where the machine puts the batch; and puts DOSRUN.COM
+/// beside it, and the files that DOSRUN and the lines write their output
+/// to. Whoever the machine runs as may write these, as the shell writes
+/// run.out for a program run as another user.
+inline void write_batch(const std::vector<std::string> &lines, const std::string &drive = case_drive)
 {
     std::string batch = "@ECHO OFF\r\n";
     for (const std::string &line : lines)
@@ -34,7 +34,7 @@ inline void write_batch(const std::vector<std::string> &lines)
     batch += "SET S=0\r\n";
     for (int level = 1; level <= 255; ++level)
         batch += "IF ERRORLEVEL " + std::to_string(level) + " SET S=" + std::to_string(level) + "\r\n";
-    batch += "ECHO %S%> " + case_drive + "\\RUN.ST\r\n";
+    batch += "ECHO %S%> " + drive + "\\RUN.ST\r\n";
     write_file("RUN.BAT", batch);
     fs::copy_file(DOSRUN, "DOSRUN.COM", fs::copy_options::overwrite_existing);
     for (const char *name : {"RUN.OUT", "RUN.ERR", "RUN.ST"}) {

@@ -7,71 +7,94 @@
 
 #include "dosbatch.h"
 
+#include <algorithm>
 #include <strings.h>
+
+/// How the PC runs a case, beyond its lines.
+struct pc_options {
+    /// When not 0, what B: is left with free, by a file FILLER that takes
+    /// the rest.
+    std::size_t room = 0;
+    /// B: is write-protected; the batch, DOSRUN and the files they write
+    /// are on A:, the boot floppy, instead.
+    bool write_protected = false;
+    /// A machine that has not ended by then is stopped.
+    unsigned seconds = 60;
+};
 
 /// Runs `lines` as a batch file on FreeDOS, with the current directory as
 /// drive B: and the current drive (see write_batch and read_batch), then
 /// makes the directory hold what B: holds. A file that may not be written
 /// goes onto B: with DOS's read-only attribute, which the kernel honours, so
-/// `as` (another user, for DOSBox) is not needed here. `room`, when not 0,
-/// is what B: is left with free, by a file FILLER that takes the rest.
+/// `as` (another user, for DOSBox) is not needed here.
 inline result run_dos(const std::vector<std::string> &lines, const std::string & /* as */ = "",
-                      std::size_t room = 0)
+                      const pc_options &options = {})
 {
     const fs::path drive = fs::current_path();
     // The PC's disks and its log lie beside the drive, not on it.
     const fs::path pc = drive.string() + ".pc";
     fs::create_directory(pc);
     const std::string boot = (pc / "BOOT.IMG").string(), floppy = (pc / "B.IMG").string();
-    const auto mtools = [&pc](const std::string &command) {
-        const std::string line = "MTOOLS_SKIP_CHECK=1 " + command + " >>'" + (pc / "log").string() + "' 2>&1";
-        return std::system(line.c_str()) == 0;
+    const std::string log = (pc / "log").string();
+    const auto mtools = [&log](const std::string &command) {
+        return std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >>'" + log + "' 2>&1").c_str()) == 0;
     };
+    const std::string run_drive = options.write_protected ? "A:" : case_drive;
+    const std::vector<std::string> run_files = {"RUN.BAT", "RUN.OUT", "RUN.ERR", "RUN.ST", "DOSRUN.COM"};
 
-    // The boot floppy runs the batch on B: and then ends the machine: a
-    // byte to QEMU's debug-exit port. The console is the serial port, which
-    // QEMU writes to a file.
+    // The boot floppy runs the batch and then ends the machine: a byte to
+    // QEMU's debug-exit port. The console is the serial port, which QEMU
+    // writes to a file.
     fs::copy_file(FREEDOS_IMAGE, boot);
     fs::permissions(boot, fs::perms::owner_read | fs::perms::owner_write);
-    write_file(pc / "AUTOEXEC.BAT", "@ECHO OFF\r\nCTTY COM1\r\nB:\r\nCALL B:\\RUN.BAT\r\nA:\\QUIT.COM\r\n");
+    write_file(pc / "AUTOEXEC.BAT",
+               "@ECHO OFF\r\nCTTY COM1\r\nB:\r\nCALL " + run_drive + "\\RUN.BAT\r\nA:\\QUIT.COM\r\n");
     write_file(pc / "QUIT.COM", std::string("\xB0\x00\xE6\xF4\xB8\x00\x4C\xCD\x21", 9));
     EXPECT_TRUE(mtools(MCOPY " -o -i '" + boot + "' '" + (pc / "AUTOEXEC.BAT").string() + "' '" +
                        (pc / "QUIT.COM").string() + "' ::"));
 
-    write_batch(lines);
+    write_batch(lines, run_drive);
     EXPECT_TRUE(mtools(MKFS_FAT " -C '" + floppy + "' 1440"));
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(drive)) {
         const std::string name = entry.path().filename().string();
+        const bool run_file = std::find(run_files.begin(), run_files.end(), name) != run_files.end();
+        const std::string &image = options.write_protected && run_file ? boot : floppy;
         names.push_back(name);
-        EXPECT_TRUE(mtools(MCOPY " -s -m -D o -i '" + floppy + "' '" + entry.path().string() + "' ::"));
+        EXPECT_TRUE(mtools(MCOPY " -s -m -D o -i '" + image + "' '" + entry.path().string() + "' ::"));
         if (entry.is_regular_file() && (entry.status().permissions() & fs::perms::owner_write) == fs::perms::none) {
-            EXPECT_TRUE(mtools(MATTRIB " -i '" + floppy + "' +r '::" + name + "'"));
+            EXPECT_TRUE(mtools(MATTRIB " -i '" + image + "' +r '::" + name + "'"));
         }
     }
-    if (room != 0) {
-        write_file(pc / "FILLER", std::string(bytes_free(floppy) - room, '\0'));
+    if (options.room != 0) {
+        write_file(pc / "FILLER", std::string(bytes_free(floppy) - options.room, '\0'));
         EXPECT_TRUE(mtools(MCOPY " -i '" + floppy + "' '" + (pc / "FILLER").string() + "' ::"));
-        EXPECT_EQ(bytes_free(floppy), room);
+        EXPECT_EQ(bytes_free(floppy), options.room);
     }
 
-    const std::string command = "timeout 60 " QEMU " -display none -nodefaults -m 4 -boot a"
+    const std::string command = "timeout " + std::to_string(options.seconds) + " " QEMU
+                                " -display none -nodefaults -m 4 -boot a"
                                 " -drive file='" + boot + "',if=floppy,format=raw"
-                                " -drive file='" + floppy + "',if=floppy,index=1,format=raw"
+                                " -drive file='" + floppy + "',if=floppy,index=1,format=raw" +
+                                (options.write_protected ? ",readonly=on" : "") +
                                 " -device isa-debug-exit,iobase=0xf4,iosize=0x04"
-                                " -serial file:'" + (pc / "console").string() + "' >>'" +
-                                (pc / "log").string() + "' 2>&1 </dev/null";
+                                " -serial file:'" + (pc / "console").string() + "' >>'" + log +
+                                "' 2>&1 </dev/null";
     std::system(command.c_str());
 
-    // B:'s files come back in place of the directory's. DOS spells every
-    // name in upper case; a file that was in the directory before comes
-    // back under the name it had, as it would in a folder that DOSBox
-    // mounts.
+    // B:'s files come back in place of the directory's, and the batch's
+    // own from A:, where they were there. DOS spells every name in upper
+    // case; a file that was in the directory before comes back under the
+    // name it had, as it would in a folder that DOSBox mounts.
     for (const auto &entry : fs::directory_iterator(drive)) {
         fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
         fs::remove_all(entry.path());
     }
     EXPECT_TRUE(mtools(MCOPY " -s -m -n -i '" + floppy + "' '::*' '" + drive.string() + "'"));
+    if (options.write_protected) {
+        for (const std::string &name : run_files)
+            mtools(MCOPY " -n -i '" + boot + "' '::" + name + "' '" + drive.string() + "'");
+    }
     for (const std::string &name : names) {
         if (fs::exists(drive / name))
             continue;
@@ -82,7 +105,7 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
             }
         }
     }
-    result r = read_batch(read_file(pc / "log") + read_file(pc / "console"));
+    result r = read_batch(read_file(log) + read_file(pc / "console"));
     r.console = read_file(pc / "console");
     fs::remove_all(pc);
     return r;

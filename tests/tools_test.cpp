@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <strings.h>
 #include <thread>
 
@@ -41,9 +42,9 @@ struct tool {
 
 const tool tools[] = {
     {"kivosnd", 115936, 4756, "sounds.kvo", "SOUNDS.KVO", "Couldn't create SOUNDS.KVO\n",
-     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n", 8016 / 16, 8032 / 16},
+     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n", 8128 / 16, 8128 / 16},
     {"kivo2snd", 154048, 6248, "sounds.kv2", "SOUNDS.KV2", "Couldn't create SOUNDS.KV2\n",
-     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n", 9520 / 16, 9520 / 16},
+     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n", 9616 / 16, 9616 / 16},
 };
 
 // Names the case in test listings by its program rather than its bytes.
@@ -383,7 +384,9 @@ TEST_P(Tool, RemovesAnOutputCutShortByAFullFloppy)
     const std::string exe = install(t.program);
 #ifdef KIVO_FREEDOS
     // The case's own drive is the floppy.
-    expect_failed(run_dos({dosrun(exe)}, "", room), t.writemsg);
+    pc_options full;
+    full.room = room;
+    expect_failed(run_dos({dosrun(exe)}, "", full), t.writemsg);
     EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
 #else
     // DOSBox's C: is a folder of the host, which does not fill; a floppy
@@ -424,6 +427,91 @@ TEST_P(Tool, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
     }
     expect_done(run_dos({dosrun(install(t.program), least)}));
     EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
+}
+#endif
+
+#ifdef KIVO_FREEDOS
+// A write-protected floppy, a drive that is not ready or a failing disk
+// make DOS meet a critical error. It must fail the call that met it, which
+// the run then reports, rather than ask "Abort, Retry, Ignore, Fail?",
+// which no batch file can answer: a prompt would wait until the machine
+// is stopped.
+TEST_P(Tool, ReportsAWriteProtectedFloppyWithoutAsking)
+{
+    write_file("KIVO.EXE", source(t.offset + t.length));
+    const std::string exe = install(t.program);
+    pc_options protected_floppy;
+    protected_floppy.write_protected = true;
+    const result r = run_dos({"A:\\DOSRUN.COM A:\\RUN.ERR 0 B:\\" + exe + " > A:\\RUN.OUT"}, "", protected_floppy);
+    expect_failed(r, t.createmsg);
+    EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
+}
+
+// Ctrl-C pressed while the output is being written would end the run
+// through DOS, with ERRORLEVEL 0 and a cut copy left behind; the run
+// ignores it and ends as it would have. DOS looks for Ctrl-C at every call
+// with BREAK ON, and on the keyboard, not on the serial console.
+TEST_P(Tool, IgnoresCtrlCWhileItWritesTheOutput)
+{
+    write_file("KIVO.EXE", source(t.offset + t.length));
+    const std::string exe = install(t.program);
+    expect_done(run_dos({"CTTY CON", "BREAK ON",
+                         "B:\\DOSRUN.COM /C B:\\RUN.ERR 0 B:\\" + exe + " > B:\\RUN.OUT"}));
+    EXPECT_TRUE(same_bytes(read_file(new_name(t)), block()));
+}
+
+// A DOS kernel loads a .COM into whatever block is free, however little it
+// holds. In every block from one that holds little more than the file to a
+// little past the least the run needs, a run either completes or says that
+// it cannot have the memory, touching no file: it never hangs, and never
+// prints anything else. One machine runs the whole sweep, each run through
+// DOSRUN, whose status FreeCOM gives as %ERRORLEVEL%.
+TEST_P(Tool, CompletesOrFailsCleanlyInAnyBlockItIsLoadedInto)
+{
+    write_file("KIVO.EXE", source(t.offset + t.length));
+    const std::string exe = install(t.program);
+    for (const char *folder : {"E", "O", "S"})
+        fs::create_directory(folder);
+    const unsigned from = 100, to = t.freedos_paragraphs + 8;
+    std::vector<std::string> lines;
+    for (unsigned n = from; n <= to; ++n) {
+        const std::string at = std::to_string(n);
+        lines.push_back("B:\\DOSRUN.COM B:\\E\\" + at + ".ERR " + at + " B:\\" + exe + " > B:\\O\\" + at + ".OUT");
+        lines.push_back("ECHO " + at + " %ERRORLEVEL% >> B:\\SWEEP.LOG");
+        lines.push_back(std::string("IF EXIST ") + t.upper + " COPY " + t.upper + " B:\\S\\" + at + ".OUT > NUL");
+        lines.push_back(std::string("IF EXIST ") + t.upper + " DEL " + t.upper);
+    }
+    pc_options long_run;
+    long_run.seconds = 600;
+    const result r = run_dos(lines, "", long_run);
+    EXPECT_NE(r.status, -1) << r.err;
+
+    std::istringstream log(read_file("SWEEP.LOG"));
+    unsigned n, status, loaded = 0, next = from;
+    while (log >> n >> status) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(n, next++);
+        const std::string at = std::to_string(n);
+        const std::string out = read_file("O/" + at + ".OUT"), err = read_file("E/" + at + ".ERR");
+        if (status == 254) // DOSRUN: DOS would not load the program there
+            continue;
+        ++loaded;
+        if (n >= t.freedos_paragraphs) {
+            EXPECT_EQ(status, 1u);
+        }
+        if (status == 1) {
+            EXPECT_EQ(out, text(std::string(t.writtenmsg) + donemsg));
+            EXPECT_EQ(err, "");
+            EXPECT_TRUE(same_bytes(read_file("S/" + at + ".OUT"), block()));
+        } else {
+            EXPECT_EQ(status, 255u);
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(err, text(allocmsg));
+            EXPECT_FALSE(fs::exists("S/" + at + ".OUT"));
+        }
+    }
+    EXPECT_EQ(next, to + 1) << "the sweep ended early:\n" << r.console;
+    EXPECT_GT(loaded, 0u);
 }
 #endif
 
