@@ -67,8 +67,9 @@ $(cat "$stage/lintian.out")"
       "$objdump" -p "$stage/$folder/$program.exe" |
         awk '/DLL Name:/ { dll = $3; print "dll " dll } dll == "KERNEL32.dll" && /^\t[0-9a-f]+\t/ { print $3 }' |
         sort >"$stage/imports"
-      printf '%s\n' DeleteCriticalSection EnterCriticalSection GetLastError GetStartupInfoA \
-        InitializeCriticalSection LeaveCriticalSection SetUnhandledExceptionFilter Sleep TlsGetValue \
+      printf '%s\n' DeleteCriticalSection EnterCriticalSection FlushConsoleInputBuffer GetConsoleMode \
+        GetConsoleProcessList GetLastError GetStartupInfoA GetStdHandle InitializeCriticalSection \
+        LeaveCriticalSection ReadConsoleInputW SetUnhandledExceptionFilter Sleep TlsGetValue \
         VirtualProtect VirtualQuery __C_specific_handler "dll KERNEL32.dll" "dll msvcrt.dll" | sort |
         comm -13 - "$stage/imports" >"$stage/newer"
       [ ! -s "$stage/newer" ] || fail "$program.exe imports $(tr '\n' ' ' <"$stage/newer")"

@@ -1,6 +1,7 @@
 // KIVO2SND: the sound block of the second kivo.exe, copied into sounds.kv2.
 
 #include "extract.h"
+#include "window.h"
 
 static const profile kivo2snd = {
     "kivo.exe", 154048, 6248, "sounds.kv2",
@@ -13,5 +14,5 @@ static const profile kivo2snd = {
 
 int main()
 {
-    return extract(kivo2snd);
+    return hold_window(extract(kivo2snd));
 }

@@ -1,6 +1,7 @@
 // KIVOSND: the sound block of the first kivo.exe, copied into sounds.kvo.
 
 #include "extract.h"
+#include "window.h"
 
 static const profile kivosnd = {
     "kivo.exe", 115936, 4756, "sounds.kvo",
@@ -13,5 +14,5 @@ static const profile kivosnd = {
 
 int main()
 {
-    return extract(kivosnd);
+    return hold_window(extract(kivosnd));
 }

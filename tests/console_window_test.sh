@@ -1,0 +1,83 @@
+#!/bin/sh
+# Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR
+#
+# Each Windows program as Explorer starts it, in a console window of its
+# own: wine's wineconsole, on a display of Xvfb's. After a complete run and
+# after a failure, the program must still be there seconds later, waiting
+# for a key, and a key (xdotool's) must end it with the run's status.
+#
+# WINE_HOME is a wine prefix of this test's own, made on its first run:
+# wine draws every window of a prefix through the desktop of the prefix's
+# first process, and where that process had no display, as the suite's
+# others have none, wineconsole's window gets no console.
+set -eu
+wine_user=$1
+home=$2
+tools=$3
+work=$(mktemp -d)
+chmod 755 "$work"
+xvfb=
+trap '[ -z "$xvfb" ] || kill "$xvfb"; rm -rf "$work"' EXIT
+
+fail() {
+  echo "console_window_test: $*" >&2
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -ac 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export WINEDEBUG=-all
+if [ ! -d "$home/prefix" ]; then
+  "$wine_user" "$home" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot: $(cat "$work/wineboot.log")"
+  "$wine_user" "$home" wineserver -w
+fi
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+# NAME SOURCE STATUS: runs kivosnd.exe in a folder of its own, with a
+# kivo.exe long enough for it when SOURCE is yes.
+run_case() {
+  dir=$work/$1
+  mkdir "$dir"
+  # The program may run as another user (see wine-user), who writes here.
+  chmod 777 "$dir"
+  cp "$tools/kivosnd.exe" "$dir/"
+  [ "$2" = no ] || head -c 200000 /dev/urandom >"$dir/kivo.exe"
+  (
+    cd "$dir"
+    status=0
+    "$wine_user" "$home" wineconsole kivosnd.exe || status=$?
+    echo "$status" >"$dir/status"
+  ) &
+  # A complete run shows itself by its output; a failure, by nothing, so
+  # its window is what there is to wait for.
+  for _ in $(seq 600); do
+    if [ "$2" = yes ]; then
+      [ -f "$dir/sounds.kvo" ] && [ "$(wc -c <"$dir/sounds.kvo")" -eq 4756 ] && break
+    else
+      xdotool search --name kivosnd >/dev/null 2>&1 && break
+    fi
+    sleep 0.1
+  done
+  sleep 5
+  [ ! -e "$dir/status" ] || fail "$1: the window closed without a key, with status $(cat "$dir/status")"
+  [ "$2" = yes ] || [ ! -e "$dir/sounds.kvo" ] || fail "$1: a failed run wrote sounds.kvo"
+  # A key pressed before the question is not its answer, so press until the
+  # program ends.
+  for _ in $(seq 60); do
+    [ -e "$dir/status" ] && break
+    # With no window manager, the key goes where the pointer is.
+    xdotool search --limit 1 --name kivosnd mousemove --window %1 20 20 key Return >/dev/null 2>&1 || true
+    sleep 0.5
+  done
+  [ -e "$dir/status" ] || fail "$1: still waiting after a minute of keys"
+  [ "$(cat "$dir/status")" = "$3" ] || fail "$1: ended with status $(cat "$dir/status"), not $3"
+}
+
+run_case complete yes 1
+run_case failure no 255
