@@ -74,7 +74,7 @@ $(cat "$stage/lintian.out")"
         comm -13 - "$stage/imports" >"$stage/newer"
       [ ! -s "$stage/newer" ] || fail "$program.exe imports $(tr '\n' ' ' <"$stage/newer")"
       strings -e l "$stage/$folder/$program.exe" >"$stage/strings"
-      for value in FileDescription "Copyright (c) 2026 the kivosnd authors" ProductVersion 1.0.0; do
+      for value in FileDescription "$(grep '^Copyright ' "$source/LICENSE")" ProductVersion 1.0.0; do
         grep -qxF "$value" "$stage/strings" || fail "$program.exe has no '$value' in its version resource"
       done
     done
