@@ -1,18 +1,24 @@
-# What every cross-build for another Linux has in common, included by the
-# toolchain file of each processor once it has named:
-#   CMAKE_SYSTEM_PROCESSOR  the processor, as CMake names it
-#   KIVO_TRIPLET            the GNU triplet of Debian's cross compiler
-#   KIVO_DEBIAN_ARCH        Debian's name for the processor, which the
-#                           packages carry
-#   KIVO_QEMU               the qemu-user program that runs its code here
-# The programs and the tests are built with Debian's cross compiler and run
-# under qemu-user.
+# Cross-builds for another Linux processor with Debian's cross compiler,
+# and runs the programs and the tests under qemu-user. KIVO_TARGET names
+# the processor's line in targets.tsv, which gives everything else.
 set(CMAKE_SYSTEM_NAME Linux)
 
-set(CMAKE_C_COMPILER ${KIVO_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${KIVO_TRIPLET}-g++)
+# The test projects that CMake builds to check the compiler read this file
+# too, and need the same line.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KIVO_TARGET)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/targets.tsv rows REGEX "^${KIVO_TARGET}[ \t]")
+if(NOT rows MATCHES "^[^ \t]+[ \t]+([^ \t]+)[ \t]+([^ \t]+)[ \t]+([^ \t-][^ \t]*)[ \t]+([^ \t-][^ \t]*)")
+  message(FATAL_ERROR "KIVO_TARGET is '${KIVO_TARGET}', which names no cross-built line of cmake/targets.tsv")
+endif()
+set(KIVO_DEBIAN_ARCH ${CMAKE_MATCH_1})
+set(CMAKE_SYSTEM_PROCESSOR ${CMAKE_MATCH_2})
+set(triplet ${CMAKE_MATCH_3})
+set(emulator ${CMAKE_MATCH_4})
 
-set(CMAKE_FIND_ROOT_PATH /usr/${KIVO_TRIPLET})
+set(CMAKE_C_COMPILER ${triplet}-gcc)
+set(CMAKE_CXX_COMPILER ${triplet}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -21,5 +27,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The static programs need nothing of the target on the host; the test
 # binary and the dynamic programs find their loader and libraries under the
 # cross root.
-find_program(KIVO_QEMU_PROGRAM ${KIVO_QEMU} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KIVO_QEMU_PROGRAM} -L /usr/${KIVO_TRIPLET})
+find_program(KIVO_QEMU_PROGRAM ${emulator} REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KIVO_QEMU_PROGRAM} -L /usr/${triplet})

@@ -17,8 +17,9 @@ const char *stored_name(const char *name, char (&)[name_size])
 #include <cstring>
 
 // readdir of a 32-bit build without large-file support fails on file
-// systems that hand out 64-bit directory offsets or inode numbers.
-static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "build with _FILE_OFFSET_BITS=64");
+// systems that hand out 64-bit directory offsets or inode numbers, on any
+// system that has such builds.
+static_assert(sizeof(off_t) == 8 && sizeof(dirent::d_ino) == 8, "build with _FILE_OFFSET_BITS=64");
 
 const char *stored_name(const char *name, char (&found)[name_size])
 {

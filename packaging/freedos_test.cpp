@@ -1,12 +1,8 @@
-// The FreeDOS package as a user gets it: made by cpack, unpacked into a
-// folder of its own, and its programs run from BIN, on PATH, in a game's
-// folder.
+// The FreeDOS package as a user gets it: made by cpack (or the one that
+// KIVO_FREEDOS_PACKAGE names, such as a release's), unpacked into a folder
+// of its own, and its programs run from BIN, on PATH, in a game's folder.
 
-#ifdef KIVO_FREEDOS
-#include "freedos.h"
-#else
-#include "dosbox.h"
-#endif
+#include "machine.h"
 
 #include <iterator>
 #include <regex>
@@ -18,11 +14,16 @@ namespace {
 
 class FreeDosPackage : public Workdir {
 protected:
-    // The package, made afresh by cpack, unpacked into KIVOSND.
+    // The package, in pkg/KIVOSND.zip, unpacked into KIVOSND.
     void unpack()
     {
-        ASSERT_EQ(std::system(CPACK " --config '" BUILD_DIR "/CPackConfig.cmake' -G ZIP -B pkg >pkg.log"), 0)
-            << read_file("pkg.log");
+        if (const char *given = std::getenv("KIVO_FREEDOS_PACKAGE")) {
+            fs::create_directory("pkg");
+            fs::copy_file(given, "pkg/KIVOSND.zip");
+        } else {
+            ASSERT_EQ(std::system(CPACK " --config '" BUILD_DIR "/CPackConfig.cmake' -G ZIP -B pkg >pkg.log"), 0)
+                << read_file("pkg.log");
+        }
         fs::create_directory("KIVOSND");
         ASSERT_EQ(std::system("cd KIVOSND && " CMAKE " -E tar xf ../pkg/KIVOSND.zip"), 0);
     }
@@ -84,8 +85,26 @@ TEST_F(FreeDosPackage, HoldsTheFreeDosLayout)
         EXPECT_TRUE(std::regex_search(lsm, std::regex(std::string("\n") + field + ": +[^ \r]")))
             << "no " << field << " in\n" << lsm;
     EXPECT_TRUE(std::regex_search(lsm, std::regex("\nPlatforms: +DOS\r"))) << lsm;
+    EXPECT_TRUE(std::regex_search(lsm, std::regex("\nVersion: +" KIVO_VERSION "\r"))) << lsm;
     EXPECT_TRUE(std::regex_search(lsm, std::regex("\nCopying-policy: +MIT\r"))) << lsm;
     EXPECT_EQ(read_file("DOC/KIVOSND/LICENSE.TXT").substr(0, 13), "MIT License\r\n");
+
+    // The user's page, for TYPE and EDIT: ASCII lines that fit the screen,
+    // saying what the programs do and nothing of how they are built.
+    std::istringstream page(read_file("DOC/KIVOSND/README.TXT"));
+    for (std::string line; std::getline(page, line);) {
+        EXPECT_LE(line.size(), 80u) << line; // and the CR
+        for (unsigned char c : line)
+            EXPECT_TRUE((c >= ' ' && c <= '~') || c == '\r') << line;
+        EXPECT_EQ(std::regex_search(line, std::regex("cmake|apt-get|ctest|preset", std::regex::icase)), false)
+            << line;
+    }
+    EXPECT_NE(read_file("DOC/KIVOSND/README.TXT").find("kivosnd " KIVO_VERSION), std::string::npos);
+    EXPECT_NE(read_file("DOC/KIVOSND/README.TXT").find("Couldn't allocate memory"), std::string::npos);
+
+    // Each program names its version, for a user who asks which it is.
+    EXPECT_NE(read_file("BIN/KIVOSND.COM").find("kivosnd " KIVO_VERSION), std::string::npos);
+    EXPECT_NE(read_file("BIN/KIVO2SND.COM").find("kivo2snd " KIVO_VERSION), std::string::npos);
 
     // The sources of the release, from which the programs build again.
     ASSERT_EQ(std::system(UNZIP " -Z1 SOURCE/KIVOSND/SOURCES.ZIP >sources.list"), 0);

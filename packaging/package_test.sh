@@ -1,17 +1,21 @@
 #!/bin/sh
-# Usage: package_test.sh install|deb|zip BUILD_DIR [EMULATOR...]
+# Usage: package_test.sh install BUILD_DIR
+#        package_test.sh deb BUILD_DIR|FILE.deb
+#        package_test.sh archive FILE.tar.gz
+#        package_test.sh zip BUILD_DIR|FILE.zip
+#        package_test.sh docs
 #
-# Puts the build into a staging folder as a user would get it: with
-# `cmake --install`, as the .deb that cpack makes, unpacked with dpkg-deb -x
-# and judged by lintian, or as the Windows .zip. Checks that each holds what
-# its platform asks of it, the licence among it; for Linux, runs both
-# programs from there (under EMULATOR, for a cross build) in a directory
-# holding an upper-case KIVO.EXE, and renders both manual pages.
+# Checks the programs as a user gets them: put into a fresh prefix by
+# `cmake --install`; as a .deb (made by cpack from BUILD_DIR, or the one
+# given), judged by lintian and unpacked; as a Linux archive; or as the
+# Windows .zip. Each must hold exactly what its platform asks of it, the
+# licence and the user's page among it, and each program must carry its
+# version. Linux programs are run from there (under qemu-user, where they
+# are of another processor: see cmake/targets.tsv) in a directory holding
+# an upper-case KIVO.EXE, and their manual pages rendered. `docs` checks
+# that the README agrees with the files it copies from.
 set -eu
 mode=$1
-build=$2
-shift 2
-runner="$*"
 source=$(cd "$(dirname "$0")/.." && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -21,50 +25,193 @@ fail() {
   exit 1
 }
 
+version=$(sed -n 's/^project(kivosnd VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+
+# The lines of the processors' table, without its comments.
+targets() {
+  grep -v '^#' "$source/cmake/targets.tsv" | grep .
+}
+
+# The machine number in an ELF file's header.
+elf_machine() {
+  od -An -tu2 -j18 -N2 "$1" | tr -d ' '
+}
+
+# EXPECTED_FILES: the files under $stage/$1, one a line, must be exactly
+# these.
+holds_exactly() {
+  (cd "$stage/$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) >"$stage/list"
+  printf '%s\n' "$2" | LC_ALL=C sort | cmp -s - "$stage/list" ||
+    fail "$3 holds:
+$(cat "$stage/list")
+not:
+$2"
+}
+
+# The text must be the plain text page that DOS and Windows show as it is:
+# ASCII, CR LF, at most 79 columns, and nothing about building the programs.
+text_page() {
+  [ "$(grep -c -v "$(printf '\r')\$" "$1")" -eq 0 ] || fail "$(basename "$1") has lines that do not end in CR LF"
+  ! tr -d '\r\n' <"$1" | LC_ALL=C grep -q '[^ -~]' || fail "$(basename "$1") holds other characters than ASCII's"
+  [ "$(tr -d '\r' <"$1" | wc -L)" -le 79 ] || fail "$(basename "$1") has lines of more than 79 columns"
+  ! grep -Eiq 'cmake|apt-get|ctest|preset|lintian|workflow' "$1" || fail "$(basename "$1") speaks of building"
+  grep -q "kivosnd $version" "$1" || fail "$(basename "$1") names no version $version"
+  grep -q "Couldn't write SOUNDS.KVO" "$1" || fail "$(basename "$1") does not explain the messages"
+}
+
+# PROGRAM: each program's file must carry its name and version.
+carries_version() {
+  LC_ALL=C grep -aq "$(basename "$1" .exe) $version" "$1" || fail "$1 carries no '$(basename "$1" .exe) $version'"
+}
+
+# The command that runs PROGRAM here: itself, or under the emulator of its
+# processor's line in the table.
+runner() {
+  machine=$(elf_machine "$1")
+  [ "$machine" != "$(elf_machine /bin/sh)" ] || return 0
+  targets | while read -r _preset _debian _processor triplet emulator elf _archive; do
+    [ "$elf" != "$machine" ] || echo "$emulator -L /usr/$triplet"
+  done
+}
+
+# BIN MAN1: runs both programs from BIN, and renders the pages in MAN1.
+runs() {
+  bin=$1
+  man1=$2
+  mkdir "$stage/game"
+  (
+    cd "$stage/game"
+    head -c 200000 /dev/urandom >KIVO.EXE
+    for run in "kivosnd sounds.kvo 115936 4756 SOUNDS.KVO" "kivo2snd sounds.kv2 154048 6248 SOUNDS.KV2"; do
+      set -- $run
+      carries_version "$bin/$1"
+      status=0
+      $(runner "$bin/$1") "$bin/$1" >out 2>err || status=$?
+      [ "$status" -eq 1 ] || fail "$1 exited with $status"
+      printf '%s written...\nDone.\n' "$5" | cmp -s - out || fail "$1 printed $(cat out)"
+      [ ! -s err ] || fail "$1 complained: $(cat err)"
+      tail -c +$(($3 + 1)) KIVO.EXE | head -c "$4" | cmp -s - "$2" || fail "$1 wrote the wrong bytes"
+    done
+  )
+  for page in kivosnd kivo2snd; do
+    file=$(echo "$man1/$page".1*)
+    [ -f "$file" ] || fail "no manual page for $page"
+    MANWIDTH=80 man -l "$file" 2>"$stage/man.err" | grep -q '^NAME' || fail "$page.1 does not render"
+    [ ! -s "$stage/man.err" ] || fail "man warns on $page.1: $(cat "$stage/man.err")"
+    zcat -f "$file" | groff -man -ww -z 2>"$stage/groff.err"
+    [ ! -s "$stage/groff.err" ] || fail "groff warns on $page.1: $(cat "$stage/groff.err")"
+    zcat -f "$file" | grep -q "^\.TH KIVOSND 1 [0-9-]* \"kivosnd $version\"" || fail "$page.1 is not of version $version"
+  done
+}
+
+# A package made by cpack from a build tree, or the one given.
+package() {
+  if [ -d "$1" ]; then
+    cpack --config "$1/CPackConfig.cmake" -G "$2" -B "$stage/pkg" >/dev/null
+    echo "$stage"/pkg/*."$3"
+  else
+    echo "$1"
+  fi
+}
+
 case $mode in
   install)
-    cmake --install "$build" --prefix "$stage/usr" >/dev/null
+    cmake --install "$2" --prefix "$stage/prefix" >/dev/null
+    holds_exactly prefix "bin/kivo2snd
+bin/kivosnd
+share/doc/kivosnd/LICENSE
+share/doc/kivosnd/README.md
+share/man/man1/kivo2snd.1
+share/man/man1/kivosnd.1" "the installed tree"
+    runs "$stage/prefix/bin" "$stage/prefix/share/man/man1"
     ;;
   deb)
-    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$stage/pkg" >/dev/null
-    deb=$(echo "$stage"/pkg/*.deb)
+    deb=$(package "$2" DEB deb)
     lintian --fail-on error,warning "$deb" >"$stage/lintian.out" 2>&1 ||
       fail "lintian rejects $(basename "$deb"):
 $(cat "$stage/lintian.out")"
-    dpkg-deb -x "$deb" "$stage"
+    mkdir "$stage/root"
+    dpkg-deb -x "$deb" "$stage/root"
+    holds_exactly root "usr/bin/kivo2snd
+usr/bin/kivosnd
+usr/share/doc/kivosnd/README.md
+usr/share/doc/kivosnd/changelog.gz
+usr/share/doc/kivosnd/copyright
+usr/share/man/man1/kivo2snd.1.gz
+usr/share/man/man1/kivosnd.1.gz" "$(basename "$deb")"
     [ "$(dpkg-deb -f "$deb" Package)" = kivosnd ] || fail "package is not named kivosnd"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package is version $(dpkg-deb -f "$deb" Version)"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "package names no maintainer"
     [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "package is in section $(dpkg-deb -f "$deb" Section)"
     # A cross build must not be labelled with the architecture of the host.
     arch=$(dpkg-deb -f "$deb" Architecture)
-    case $arch:$(file -b "$stage/usr/bin/kivosnd") in
-      amd64:*x86-64* | arm64:*aarch64* | i386:*"Intel 80386"* | armhf:*"ARM, EABI5"*) ;;
-      *) fail "an $arch package holds $(file -b "$stage/usr/bin/kivosnd")" ;;
-    esac
+    machine=$(targets | awk -v arch="$arch" '$2 == arch { print $6 }')
+    [ -n "$machine" ] || fail "an $arch package, which cmake/targets.tsv does not name"
+    [ "$(elf_machine "$stage/root/usr/bin/kivosnd")" = "$machine" ] ||
+      fail "an $arch package holds $(file -b "$stage/root/usr/bin/kivosnd")"
     # The programs need the C library alone, and the package says so.
     for program in kivosnd kivo2snd; do
-      needed=$(readelf -d "$stage/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+      needed=$(readelf -d "$stage/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
         grep -v '^ld-linux' | tr '\n' ' ')
       [ "$needed" = "libc.so.6 " ] || fail "$program needs $needed"
     done
     dpkg-deb -f "$deb" Depends | grep -Eqx 'libc6 \(>= [0-9.]+\)' ||
       fail "package depends on '$(dpkg-deb -f "$deb" Depends)'"
+    doc=$stage/root/usr/share/doc/kivosnd
+    grep -qx 'License: MIT' "$doc/copyright" || fail "the copyright file names no MIT licence"
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+      fail "the copyright file is not in Debian's machine-readable format"
+    sed -n '/^Permission/,$p' "$source/LICENSE" | sed 's/^/ /; s/^ $/ ./' >"$stage/license"
+    sed -n '/^ Permission/,$p' "$doc/copyright" | cmp -s - "$stage/license" ||
+      fail "the copyright file does not hold the licence's text"
+    zcat "$doc/changelog.gz" | head -n 1 | grep -q "^kivosnd ($version) " || fail "no changelog for $version"
+    runs "$stage/root/usr/bin" "$stage/root/usr/share/man/man1"
+    ;;
+  archive)
+    name=$(basename "$2" .tar.gz)
+    processor=${name#kivosnd-"$version"-}
+    machine=$(targets | awk -v archive="$processor" '$7 == archive { print $6 }')
+    [ -n "$machine" ] || fail "$name is not kivosnd-$version- and an archive name of cmake/targets.tsv"
+    mkdir "$stage/root"
+    tar -xzf "$2" -C "$stage/root"
+    holds_exactly root "$name/LICENSE
+$name/README.md
+$name/kivo2snd
+$name/kivosnd
+$name/kivosnd.1" "$(basename "$2")"
+    for program in kivosnd kivo2snd; do
+      [ "$(elf_machine "$stage/root/$name/$program")" = "$machine" ] ||
+        fail "$name holds $(file -b "$stage/root/$name/$program")"
+      ! readelf -lW "$stage/root/$name/$program" | grep -q 'program interpreter' ||
+        fail "$name/$program is not linked statically"
+    done
+    cmp -s "$source/LICENSE" "$stage/root/$name/LICENSE" || fail "$name/LICENSE is not the licence"
+    ln -s kivosnd.1 "$stage/root/$name/kivo2snd.1"
+    runs "$stage/root/$name" "$stage/root/$name"
     ;;
   zip)
-    cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$stage/pkg" >/dev/null
-    zip=$(echo "$stage"/pkg/*.zip)
-    folder=$(basename "$zip" .zip)
-    unzip -Z1 "$zip" | grep -v '/$' | sort >"$stage/list"
-    printf '%s\n' EXTRACT.BAT LICENSE.txt README.txt kivo2snd.exe kivosnd.exe | sed "s|^|$folder/|" |
-      cmp -s - "$stage/list" || fail "$(basename "$zip") holds $(cat "$stage/list")"
-    unzip -q "$zip" -d "$stage"
-    sed 's/$/\r/' "$source/LICENSE" | cmp -s - "$stage/$folder/LICENSE.txt" ||
+    zip=$(package "$2" ZIP zip)
+    folder=kivosnd-$version-windows-x86_64
+    [ "$(basename "$zip")" = "$folder.zip" ] || fail "the Windows package is $(basename "$zip"), not $folder.zip"
+    mkdir "$stage/root"
+    unzip -q "$zip" -d "$stage/root"
+    holds_exactly root "$folder/EXTRACT.BAT
+$folder/LICENSE.txt
+$folder/README.txt
+$folder/kivo2snd.exe
+$folder/kivosnd.exe" "$(basename "$zip")"
+    folder=$stage/root/$folder
+    sed 's/$/\r/' "$source/LICENSE" | cmp -s - "$folder/LICENSE.txt" ||
       fail "LICENSE.txt is not the licence with CR LF line ends"
+    sed 's/$/\r/' "$source/tools/extract.bat" | cmp -s - "$folder/EXTRACT.BAT" ||
+      fail "EXTRACT.BAT is not tools/extract.bat with CR LF line ends"
+    text_page "$folder/README.txt"
     # What Windows shows in the properties of each program, and what each
     # imports: nothing newer than the first 64-bit Windows, XP x64, has.
-    objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build/CMakeCache.txt")
     for program in kivosnd kivo2snd; do
-      "$objdump" -p "$stage/$folder/$program.exe" |
+      carries_version "$folder/$program.exe"
+      x86_64-w64-mingw32-objdump -p "$folder/$program.exe" |
         awk '/DLL Name:/ { dll = $3; print "dll " dll } dll == "KERNEL32.dll" && /^\t[0-9a-f]+\t/ { print $3 }' |
         sort >"$stage/imports"
       printf '%s\n' DeleteCriticalSection EnterCriticalSection FlushConsoleInputBuffer GetConsoleMode \
@@ -73,47 +220,27 @@ $(cat "$stage/lintian.out")"
         VirtualProtect VirtualQuery __C_specific_handler "dll KERNEL32.dll" "dll msvcrt.dll" | sort |
         comm -13 - "$stage/imports" >"$stage/newer"
       [ ! -s "$stage/newer" ] || fail "$program.exe imports $(tr '\n' ' ' <"$stage/newer")"
-      strings -e l "$stage/$folder/$program.exe" >"$stage/strings"
-      for value in FileDescription "$(grep '^Copyright ' "$source/LICENSE")" ProductVersion 1.0.0; do
+      strings -e l "$folder/$program.exe" >"$stage/strings"
+      for value in FileDescription "$(grep '^Copyright ' "$source/LICENSE")" ProductVersion "$version"; do
         grep -qxF "$value" "$stage/strings" || fail "$program.exe has no '$value' in its version resource"
       done
     done
-    exit 0
+    ;;
+  docs)
+    # The README's batch example is the one the packages carry.
+    sed -n '/^```bat$/,/^```$/p' "$source/README.md" | sed '1d;$d' >"$stage/readme.bat"
+    [ -s "$stage/readme.bat" ] || fail "README.md shows no batch example"
+    cmp -s "$source/tools/extract.bat" "$stage/readme.bat" ||
+      fail "the batch example in README.md is not tools/extract.bat:
+$(diff "$source/tools/extract.bat" "$stage/readme.bat")"
+    # It names every package there is to download.
+    targets | while read -r _preset debian _processor _triplet _emulator _elf archive; do
+      for file in "kivosnd_<version>_$debian.deb" "kivosnd-<version>-$archive.tar.gz"; do
+        grep -qF "$file" "$source/README.md" || fail "README.md does not name $file"
+      done
+    done
     ;;
   *)
     fail "unknown mode $mode"
     ;;
 esac
-
-doc=$stage/usr/share/doc/kivosnd
-grep -qx 'License: MIT' "$doc/copyright" || fail "the copyright file names no MIT licence"
-grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
-  fail "the copyright file is not in Debian's machine-readable format"
-sed -n '/^Permission/,$p' "$source/LICENSE" | sed 's/^/ /; s/^ $/ ./' >"$stage/license"
-sed -n '/^ Permission/,$p' "$doc/copyright" | cmp -s - "$stage/license" ||
-  fail "the copyright file does not hold the licence's text"
-zcat "$doc/changelog.gz" | head -n 1 | grep -q '^kivosnd (1\.0\.0) ' || fail "no changelog for 1.0.0"
-
-bin=$stage/usr/bin
-man1=$stage/usr/share/man/man1
-mkdir "$stage/game"
-cd "$stage/game"
-head -c 200000 /dev/urandom >KIVO.EXE
-for run in "kivosnd sounds.kvo 115936 4756 SOUNDS.KVO" "kivo2snd sounds.kv2 154048 6248 SOUNDS.KV2"; do
-  set -- $run
-  status=0
-  $runner "$bin/$1" >out 2>err || status=$?
-  [ "$status" -eq 1 ] || fail "$1 exited with $status"
-  printf '%s written...\nDone.\n' "$5" | cmp -s - out || fail "$1 printed $(cat out)"
-  [ ! -s err ] || fail "$1 complained: $(cat err)"
-  tail -c +$(($3 + 1)) KIVO.EXE | head -c "$4" | cmp -s - "$2" || fail "$1 wrote the wrong bytes"
-done
-
-for page in kivosnd kivo2snd; do
-  file=$(echo "$man1/$page".1*)
-  [ -f "$file" ] || fail "no manual page for $page"
-  MANWIDTH=80 man -l "$file" 2>"$stage/man.err" | grep -q '^NAME' || fail "$page.1 does not render"
-  [ ! -s "$stage/man.err" ] || fail "man warns on $page.1: $(cat "$stage/man.err")"
-  zcat -f "$file" | groff -man -ww -z 2>"$stage/groff.err"
-  [ ! -s "$stage/groff.err" ] || fail "groff warns on $page.1: $(cat "$stage/groff.err")"
-done

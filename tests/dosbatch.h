@@ -72,6 +72,21 @@ inline std::string dosrun(const std::string &command, unsigned paragraphs = 0)
            " > " + drive + "RUN.OUT";
 }
 
+/// DOS writes a line feed of a text stream as CR LF.
+inline const std::string line_end = "\r\n";
+
+/// DOS spells every name in upper case, and so every new file's.
+inline constexpr bool upper_case_names = true;
+
+/// The file of a program, by its name: NAME.COM.
+inline std::string program_file(const char *program)
+{
+    std::string file = std::string(program) + EXE_SUFFIX;
+    for (char &c : file)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return file;
+}
+
 /// The bytes left free on a floppy image, as mtools counts them.
 inline std::size_t bytes_free(const std::string &image)
 {

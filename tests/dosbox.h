@@ -35,4 +35,11 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
     return r;
 }
 
+/// Runs `exe`, in the case's folder, with `args` on its command line,
+/// through DOSRUN.
+inline result run_program(const std::string &exe, const std::string &args, const std::string &as)
+{
+    return run_dos({dosrun(exe + args)}, as);
+}
+
 #endif

@@ -1,10 +1,9 @@
 // The built programs, run as a user runs them: in the directory that holds
 // kivo.exe, with stdout, stderr and the exit status checked exactly.
 
-#include "workdir.h"
+#include "machine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -13,14 +12,7 @@
 #include <thread>
 
 #ifndef _WIN32
-#include <sys/wait.h>
 #include <unistd.h>
-#endif
-
-#ifdef KIVO_FREEDOS
-#include "freedos.h"
-#elif defined(KIVO_DOSBOX)
-#include "dosbox.h"
 #endif
 
 namespace {
@@ -35,7 +27,7 @@ struct tool {
     const char *writemsg;
     const char *writtenmsg;
     // The least free memory, in paragraphs, that a DOS run completes in, as
-    // the README gives it: in DOSBox and on FreeDOS.
+    // doc/DOS.md gives it: in DOSBox and on FreeDOS.
     unsigned dosbox_paragraphs;
     unsigned freedos_paragraphs;
 };
@@ -55,7 +47,9 @@ void PrintTo(const tool &t, std::ostream *os)
 
 const char openmsg[] = "Couldn't open KIVO.EXE.\n";
 const char readmsg[] = "Couldn't read KIVO.EXE.\n";
+#ifdef KIVO_DOS_TEST
 const char allocmsg[] = "Couldn't allocate memory\n";
+#endif
 const char donemsg[] = "Done.\n";
 
 // Taken while the current directory is still the one the tests start in.
@@ -65,56 +59,30 @@ const fs::path tools_dir = fs::absolute(TOOLS_DIR);
 // the platform's line end.
 std::string text(std::string msg)
 {
-#if defined(_WIN32) || defined(KIVO_DOS_TEST)
-    for (std::size_t at = 0; (at = msg.find('\n', at)) != std::string::npos; at += 2)
-        msg.insert(at, 1, '\r');
-#endif
+    for (std::size_t at = 0; (at = msg.find('\n', at)) != std::string::npos; at += line_end.size())
+        msg.replace(at, 1, line_end);
     return msg;
 }
 
-// A new output takes the name as spelled, but DOS spells every name in
-// upper case.
+// A new output takes the name as spelled, where names keep their case.
 const char *new_name(const tool &t)
 {
-#ifdef KIVO_DOS_TEST
-    return t.upper;
-#else
-    return t.outname;
-#endif
+    return upper_case_names ? t.upper : t.outname;
 }
 
 // The program is copied beside kivo.exe first, so that a case may run it as
 // another user who cannot read the build tree.
 std::string install(const char *program)
 {
-    std::string exe = std::string(program) + EXE_SUFFIX;
-#ifdef KIVO_DOS_TEST
-    std::transform(exe.begin(), exe.end(), exe.begin(), [](unsigned char c) { return std::toupper(c); });
-#endif
+    const std::string exe = program_file(program);
     fs::copy_file(tools_dir / exe, exe, fs::copy_options::skip_existing);
     return exe;
 }
 
-#ifdef KIVO_DOS_TEST
 result run(const char *program, const std::string &args = "", const std::string &as = "")
 {
-    return run_dos({dosrun(install(program) + args)}, as);
+    return run_program(install(program), args, as);
 }
-#else
-result run(const char *program, const std::string &args = "", const std::string &as = "")
-{
-    const std::string exe = install(program);
-#ifdef _WIN32
-    const std::string command = as + exe + args + " >run.out 2>run.err";
-    const int status = std::system(command.c_str());
-#else
-    const std::string command = as + TOOL_RUNNER "./" + exe + args + " >run.out 2>run.err </dev/null";
-    const int wait = std::system(command.c_str());
-    const int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-#endif
-    return {status, read_file("run.out"), read_file("run.err")};
-}
-#endif
 
 // Blocks differ in thousands of bytes; say where, rather than print them.
 testing::AssertionResult same_bytes(const std::string &got, const std::string &want)

@@ -1,10 +1,11 @@
 @echo off
 rem Copies the sound data out of KIVO.EXE in the current folder.
-rem Run it from the game's folder, with kivosnd.exe there or on PATH;
-rem for the second game, put kivo2snd and SOUNDS.KV2 in place of the names.
+rem Run it in the game's folder, with kivosnd there or on PATH;
+rem for the second game, put kivo2snd and SOUNDS.KV2 in place of
+rem the names.
 kivosnd
-rem Only 1 is a complete run: a program that is not found or is broken off
-rem leaves another ERRORLEVEL, which may be 0.
+rem Only 1 is a complete run: a program that is not found or is
+rem broken off leaves another ERRORLEVEL, which may be 0.
 if errorlevel 2 goto failed
 if not errorlevel 1 goto failed
 echo The sound data is in SOUNDS.KVO.

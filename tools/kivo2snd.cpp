@@ -1,6 +1,7 @@
 // KIVO2SND: the sound block of the second kivo.exe, copied into sounds.kv2.
 
 #include "extract.h"
+#include "version.h"
 #include "window.h"
 
 static const profile kivo2snd = {
@@ -11,6 +12,8 @@ static const profile kivo2snd = {
     "Couldn't write SOUNDS.KV2\n",
     "SOUNDS.KV2 written...\n",
 };
+
+KIVO_KEPT static const char version[] = "kivo2snd " KIVO_VERSION;
 
 int main()
 {

@@ -1,6 +1,7 @@
 // KIVOSND: the sound block of the first kivo.exe, copied into sounds.kvo.
 
 #include "extract.h"
+#include "version.h"
 #include "window.h"
 
 static const profile kivosnd = {
@@ -11,6 +12,8 @@ static const profile kivosnd = {
     "Couldn't write SOUNDS.KVO\n",
     "SOUNDS.KVO written...\n",
 };
+
+KIVO_KEPT static const char version[] = "kivosnd " KIVO_VERSION;
 
 int main()
 {
