@@ -30,5 +30,5 @@ chmod +x "$work/bin/tar"
 status=0
 PATH=$work/bin:$PATH "$work/tar/packaging/release" >"$work/tar.out" 2>&1 || status=$?
 [ "$status" -ne 0 ] || fail "the release went on after tar failed"
-[ ! -e "$work/tar/build/release/SHA256SUMS" ] || fail "a release whose tar failed left SHA256SUMS"
+[ ! -e "$work/tar/build/release" ] || fail "a release whose tar failed left build/release: $(ls "$work/tar/build/release")"
 echo "release_test: 2 passed, 0 failed"
