@@ -22,10 +22,11 @@ status=0
 grep -q "changes that are not committed" "$work/dirty.out" || fail "the refusal does not say why: $(cat "$work/dirty.out")"
 [ ! -e "$work/dirty/build/release" ] || fail "a refused release left build/release"
 
-# A tar that fails after it has begun to write, as on a full disk.
+# A tar that fails after it has begun to write an archive, as on a full
+# disk, and reads as ever.
 git clone -q "$source" "$work/tar"
 mkdir "$work/bin"
-printf '#!/bin/sh\necho partial\nexit 2\n' >"$work/bin/tar"
+printf '#!/bin/sh\ncase " $* " in *" -cf "*) echo partial; exit 2 ;; esac\nexec %s "$@"\n' "$(command -v tar)" >"$work/bin/tar"
 chmod +x "$work/bin/tar"
 status=0
 PATH=$work/bin:$PATH "$work/tar/packaging/release" >"$work/tar.out" 2>&1 || status=$?
