@@ -375,7 +375,7 @@ TEST_P(Tool, RemovesAnOutputCutShortByAFullFloppy)
 
 // A .COM program gets the largest block of memory that DOS has free. Where
 // that cannot hold the buffer below the stack, the run must say so, not
-// write over its own stack; with the least memory the README gives, it
+// write over its own stack; with the least memory doc/DOS.md gives, it
 // completes.
 TEST_P(Tool, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
 {
