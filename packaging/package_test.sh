@@ -70,9 +70,21 @@ carries_version() {
 runner() {
   machine=$(elf_machine "$1")
   [ "$machine" != "$(elf_machine /bin/sh)" ] || return 0
-  targets | while read -r _preset _debian _processor triplet emulator elf _archive; do
+  targets | while read -r _preset _debian _processor triplet emulator elf _archive _page; do
     [ "$elf" != "$machine" ] || echo "$emulator -L /usr/$triplet"
   done
+}
+
+# PROGRAM must load where its processor's kernels use their largest pages:
+# each segment aligned to such a page, and its place in the file and in
+# memory the same within one.
+loads_with_largest_pages() {
+  page=$(targets | awk -v elf="$(elf_machine "$1")" '$6 == elf { print $8 }')
+  readelf -lW "$1" | awk '$1 == "LOAD" { print $2, $3, $NF }' >"$stage/segments"
+  while read -r offset address align; do
+    [ $((align)) -ge "$page" ] && [ $((offset % page)) -eq $((address % page)) ] ||
+      fail "$1 would not load where pages are $page bytes: a segment at $offset is aligned to $align"
+  done <"$stage/segments"
 }
 
 # BIN MAN1: runs both programs from BIN, and renders the pages in MAN1.
@@ -86,6 +98,7 @@ runs() {
     for run in "kivosnd sounds.kvo 115936 4756 SOUNDS.KVO" "kivo2snd sounds.kv2 154048 6248 SOUNDS.KV2"; do
       set -- $run
       carries_version "$bin/$1"
+      loads_with_largest_pages "$bin/$1"
       status=0
       $(runner "$bin/$1") "$bin/$1" >out 2>err || status=$?
       [ "$status" -eq 1 ] || fail "$1 exited with $status"
@@ -185,6 +198,8 @@ $name/kivosnd.1" "$(basename "$2")"
         fail "$name holds $(file -b "$stage/root/$name/$program")"
       ! readelf -lW "$stage/root/$name/$program" | grep -q 'program interpreter' ||
         fail "$name/$program is not linked statically"
+      size=$(wc -c <"$stage/root/$name/$program")
+      [ "$size" -le 32768 ] || fail "$name/$program is $size bytes, more than 32 KiB"
     done
     cmp -s "$source/LICENSE" "$stage/root/$name/LICENSE" || fail "$name/LICENSE is not the licence"
     ln -s kivosnd.1 "$stage/root/$name/kivo2snd.1"
@@ -234,7 +249,7 @@ $folder/kivosnd.exe" "$(basename "$zip")"
       fail "the batch example in README.md is not tools/extract.bat:
 $(diff "$source/tools/extract.bat" "$stage/readme.bat")"
     # It names every package there is to download.
-    targets | while read -r _preset debian _processor _triplet _emulator _elf archive; do
+    targets | while read -r _preset debian _processor _triplet _emulator _elf archive _page; do
       for file in "kivosnd_<version>_$debian.deb" "kivosnd-<version>-$archive.tar.gz"; do
         grep -qF "$file" "$source/README.md" || fail "README.md does not name $file"
       done

@@ -1,0 +1,58 @@
+// The copy that kivosnd makes in raw system calls, with no C library at all:
+// the program is its own start-up, and does five system calls and an exit.
+// Below this, a run costs only what the kernel takes to start a process.
+
+namespace {
+
+const long at_cwd = -100;
+const long read_only = 0, write_create_truncate = 01 | 0100 | 01000;
+
+#if defined(__x86_64__)
+enum : long { sys_pread64 = 17, sys_write = 1, sys_close = 3, sys_openat = 257, sys_exit_group = 231 };
+
+long call(long number, long a, long b = 0, long c = 0, long d = 0)
+{
+    long result;
+    register long r10 asm("r10") = d;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
+                 : "rcx", "r11", "memory");
+    return result;
+}
+#elif defined(__aarch64__)
+enum : long { sys_pread64 = 67, sys_write = 64, sys_close = 57, sys_openat = 56, sys_exit_group = 94 };
+
+long call(long number, long a, long b = 0, long c = 0, long d = 0)
+{
+    register long x8 asm("x8") = number, x0 asm("x0") = a, x1 asm("x1") = b, x2 asm("x2") = c, x3 asm("x3") = d;
+    asm volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
+    return x0;
+}
+#else
+#error "floor-nolibc knows the system calls of x86-64 and arm64 Linux only"
+#endif
+
+unsigned char block[4756];
+
+int copy()
+{
+    const long in = call(sys_openat, at_cwd, reinterpret_cast<long>("kivo.exe"), read_only);
+    if (in < 0 || call(sys_pread64, in, reinterpret_cast<long>(block), sizeof block, 115936) != sizeof block)
+        return 255;
+    const long out = call(sys_openat, at_cwd, reinterpret_cast<long>("sounds.kvo"), write_create_truncate, 0666);
+    if (out < 0 || call(sys_write, out, reinterpret_cast<long>(block), sizeof block) != sizeof block ||
+        call(sys_close, out) != 0)
+        return 255;
+    return 1;
+}
+
+} // namespace
+
+// The kernel enters here with nothing set up but the stack, and no return
+// address on it.
+extern "C" [[noreturn]] void _start()
+{
+    call(sys_exit_group, copy());
+    __builtin_unreachable();
+}
