@@ -29,7 +29,7 @@ protected:
     }
 };
 
-#ifndef KIVO_FREEDOS
+#ifndef KIVO_DOS_PC
 // Every line of a DOS text file ends in CR LF.
 bool dos_text(const std::string &text)
 {

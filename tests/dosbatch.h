@@ -12,29 +12,33 @@
 #include <cstdlib>
 #include <vector>
 
-/// DOSBox mounts the case's folder as C:; the FreeDOS PC boots from A: and
-/// has the folder on its second floppy, B:.
-#ifdef KIVO_FREEDOS
+/// DOSBox mounts the case's folder as C:; the PC boots from A: and has the
+/// folder on its second floppy, B:.
+#ifdef KIVO_DOS_PC
 inline const std::string case_drive = "B:";
 #else
 inline const std::string case_drive = "C:";
 #endif
 
-/// Writes RUN.BAT, which runs `lines` and then, since IF ERRORLEVEL n holds
-/// for n and above, writes the last level that holds, the status, to
-/// RUN.ST on `drive`, where the machine puts the batch; and puts DOSRUN.COM
-/// beside it, and the files that DOSRUN and the lines write their output
-/// to. Whoever the machine runs as may write these, as the shell writes
-/// run.out for a program run as another user.
+/// Writes RUN.BAT, which runs `lines`, and puts DOSRUN.COM beside it on
+/// `drive`, where the machine puts the batch, and the files that DOSRUN and
+/// the lines write their output to. Whoever the machine runs as may write
+/// these, as the shell writes run.out for a program run as another user.
+/// The status of the last line goes to RUN.ST: DOSRUN writes it there
+/// itself, where the last line runs it; otherwise, since IF ERRORLEVEL n
+/// holds for n and above, the batch writes the last level that holds, which
+/// takes DOS a second and more.
 inline void write_batch(const std::vector<std::string> &lines, const std::string &drive = case_drive)
 {
     std::string batch = "@ECHO OFF\r\n";
     for (const std::string &line : lines)
         batch += line + "\r\n";
-    batch += "SET S=0\r\n";
-    for (int level = 1; level <= 255; ++level)
-        batch += "IF ERRORLEVEL " + std::to_string(level) + " SET S=" + std::to_string(level) + "\r\n";
-    batch += "ECHO %S%> " + drive + "\\RUN.ST\r\n";
+    if (lines.empty() || lines.back().find("DOSRUN.COM ") == std::string::npos) {
+        batch += "SET S=0\r\n";
+        for (int level = 1; level <= 255; ++level)
+            batch += "IF ERRORLEVEL " + std::to_string(level) + " SET S=" + std::to_string(level) + "\r\n";
+        batch += "ECHO %S%> " + drive + "\\RUN.ST\r\n";
+    }
     write_file("RUN.BAT", batch);
     fs::copy_file(DOSRUN, "DOSRUN.COM", fs::copy_options::overwrite_existing);
     for (const char *name : {"RUN.OUT", "RUN.ERR", "RUN.ST"}) {
@@ -63,13 +67,13 @@ inline result read_batch(const std::string &log)
 
 /// The batch line that runs `command`, a program in the case's folder and
 /// its arguments, through DOSRUN, so that its standard error reaches
-/// RUN.ERR and its standard output RUN.OUT. `paragraphs`, when not 0, is
-/// all the memory it is left to load into.
+/// RUN.ERR, its standard output RUN.OUT and its status RUN.ST.
+/// `paragraphs`, when not 0, is all the memory it is left to load into.
 inline std::string dosrun(const std::string &command, unsigned paragraphs = 0)
 {
     const std::string drive = case_drive + "\\";
-    return drive + "DOSRUN.COM " + drive + "RUN.ERR " + std::to_string(paragraphs) + " " + drive + command +
-           " > " + drive + "RUN.OUT";
+    return drive + "DOSRUN.COM " + drive + "RUN.ERR " + drive + "RUN.ST " + std::to_string(paragraphs) + " " +
+           drive + command + " > " + drive + "RUN.OUT";
 }
 
 /// DOS writes a line feed of a text stream as CR LF.

@@ -1,8 +1,11 @@
-// DOSRUN [/C] ERRFILE PARAGRAPHS PROGRAM [ARGS]
+// DOSRUN [/C] ERRFILE STATUSFILE PARAGRAPHS PROGRAM [ARGS]
 //
-// A test helper for DOS, whose shell cannot redirect standard error: runs
-// PROGRAM with ARGS, its standard error in ERRFILE, and ends with the
-// status that PROGRAM ended with. PARAGRAPHS, when not 0, is all the memory
+// A test helper for DOS, whose shell cannot redirect standard error and,
+// but for FreeCOM, cannot tell a status but by IF ERRORLEVEL: runs PROGRAM
+// with ARGS, its standard error in ERRFILE, and ends with the status that
+// PROGRAM ended with, which it also writes into STATUSFILE, in decimal, as
+// it writes its own status (250 to 254, 249) where it could not run
+// PROGRAM or PROGRAM left a Ctrl-C behind. PARAGRAPHS, when not 0, is all the memory
 // (in 16-byte paragraphs) left free for PROGRAM and the copy of the
 // environment that DOS makes for it: one block, with an allocated block
 // right after it, as a DOS that is short of memory would have it. With /C,
@@ -139,6 +142,23 @@ struct __attribute__((packed)) exec_block {
 unsigned char tail[128];
 unsigned char fcbs[2][37];
 
+// Gives back `status`, once it is written into the file named `name`.
+int report(const char *name, int status)
+{
+    char text[5];
+    std::size_t n = 0;
+    for (int place = 100; place > 0; place /= 10)
+        if (status >= place || place == 1)
+            text[n++] = static_cast<char>('0' + status / place % 10);
+    text[n++] = '\r';
+    text[n++] = '\n';
+    if (std::FILE *file = std::fopen(name, "wb")) {
+        std::fwrite(text, 1, n, file);
+        std::fclose(file);
+    }
+    return status;
+}
+
 } // namespace
 
 int main()
@@ -156,6 +176,7 @@ int main()
     const bool ctrl_c = errfile[0] == '/' && (errfile[1] == 'C' || errfile[1] == 'c') && errfile[2] == '\0';
     if (ctrl_c)
         errfile = next_word(at);
+    const char *statusfile = next_word(at);
     std::uint16_t paragraphs = 0;
     for (const char *digit = next_word(at); *digit >= '0' && *digit <= '9'; ++digit)
         paragraphs = static_cast<std::uint16_t>(paragraphs * 10 + (*digit - '0'));
@@ -174,16 +195,16 @@ int main()
     // Handle 2 becomes a copy of ERRFILE's handle, which then goes.
     std::FILE *err = std::fopen(errfile, "wb");
     if (err == nullptr)
-        return 250;
+        return report(statusfile, 250);
     dos_regs force{0x4600, err->handle, 2, 0};
     if (!dos(force))
-        return 251;
+        return report(statusfile, 251);
     std::fclose(err);
 
     // A .COM program holds all free memory; keep 64 KiB, where the stack is.
     dos_regs shrink{0x4A00, 0x1000, 0, 0};
     if (!dos(shrink))
-        return 252;
+        return report(statusfile, 252);
     if (paragraphs != 0) {
         // The block to leave, taken first, so that what DOS allocates next
         // lies after it; then every other free block, however small, as
@@ -191,7 +212,7 @@ int main()
         // much the largest block has); then the block goes back.
         dos_regs left{0x4800, paragraphs, 0, 0};
         if (!dos(left))
-            return 253;
+            return report(statusfile, 253);
         for (;;) {
             dos_regs largest{0x4800, 0xFFFF, 0, 0};
             dos(largest);
@@ -199,10 +220,10 @@ int main()
                 break;
             dos_regs take{0x4800, largest.bx, 0, 0};
             if (!dos(take))
-                return 253;
+                return report(statusfile, 253);
         }
         if (!release(left.ax))
-            return 253;
+            return report(statusfile, 253);
     }
 
     const std::uint16_t segment = own_segment();
@@ -216,11 +237,11 @@ int main()
     if (ctrl_c)
         swap_vector(0x21, dos_vector);
     if (!ran)
-        return 254;
+        return report(statusfile, 254);
     if (ctrl_c && key_waiting())
-        return 249;
+        return report(statusfile, 249);
     // The status that PROGRAM ended with.
     dos_regs status{0x4D00, 0, 0, 0};
     dos(status);
-    return status.ax & 0xFF;
+    return report(statusfile, status.ax & 0xFF);
 }

@@ -27,17 +27,32 @@ struct tool {
     const char *writemsg;
     const char *writtenmsg;
     // The least free memory, in paragraphs, that a DOS run completes in, as
-    // doc/DOS.md gives it: in DOSBox and on FreeDOS.
+    // doc/DOS.md gives it: in DOSBox, on FreeDOS and on MS-DOS.
     unsigned dosbox_paragraphs;
     unsigned freedos_paragraphs;
+    unsigned msdos_paragraphs;
 };
 
 const tool tools[] = {
     {"kivosnd", 115936, 4756, "sounds.kvo", "SOUNDS.KVO", "Couldn't create SOUNDS.KVO\n",
-     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n", 8128 / 16, 8128 / 16},
+     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n", 8128 / 16, 8128 / 16, 8048 / 16},
     {"kivo2snd", 154048, 6248, "sounds.kv2", "SOUNDS.KV2", "Couldn't create SOUNDS.KV2\n",
-     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n", 9616 / 16, 9616 / 16},
+     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n", 9616 / 16, 9616 / 16, 9536 / 16},
 };
+
+#ifdef KIVO_DOS_TEST
+// The least free memory, in paragraphs, that a run completes in here.
+unsigned least_paragraphs(const tool &t)
+{
+#if defined(KIVO_MSDOS)
+    return t.msdos_paragraphs;
+#elif defined(KIVO_FREEDOS)
+    return t.freedos_paragraphs;
+#else
+    return t.dosbox_paragraphs;
+#endif
+}
+#endif
 
 // Names the case in test listings by its program rather than its bytes.
 void PrintTo(const tool &t, std::ostream *os)
@@ -350,7 +365,7 @@ TEST_P(Tool, RemovesAnOutputCutShortByAFullFloppy)
     const std::size_t room = 1024;
     write_file("KIVO.EXE", source(t.offset + t.length));
     const std::string exe = install(t.program);
-#ifdef KIVO_FREEDOS
+#ifdef KIVO_DOS_PC
     // The case's own drive is the floppy.
     pc_options full;
     full.room = room;
@@ -383,11 +398,7 @@ TEST_P(Tool, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
     write_file(t.outname, "earlier copy");
     // 4 KiB: room for the program, not for its buffer; and one paragraph
     // short of what the run needs.
-#ifdef KIVO_FREEDOS
-    const unsigned least = t.freedos_paragraphs;
-#else
-    const unsigned least = t.dosbox_paragraphs;
-#endif
+    const unsigned least = least_paragraphs(t);
     for (unsigned paragraphs : {256u, least - 1}) {
         SCOPED_TRACE(paragraphs);
         expect_failed(run_dos({dosrun(install(t.program), paragraphs)}), allocmsg);
@@ -398,7 +409,7 @@ TEST_P(Tool, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
 }
 #endif
 
-#ifdef KIVO_FREEDOS
+#ifdef KIVO_DOS_PC
 // A write-protected floppy, a drive that is not ready or a failing disk
 // make DOS meet a critical error. It must fail the call that met it, which
 // the run then reports, rather than ask "Abort, Retry, Ignore, Fail?",
@@ -410,7 +421,8 @@ TEST_P(Tool, ReportsAWriteProtectedFloppyWithoutAsking)
     const std::string exe = install(t.program);
     pc_options protected_floppy;
     protected_floppy.write_protected = true;
-    const result r = run_dos({"A:\\DOSRUN.COM A:\\RUN.ERR 0 B:\\" + exe + " > A:\\RUN.OUT"}, "", protected_floppy);
+    const result r =
+        run_dos({"A:\\DOSRUN.COM A:\\RUN.ERR A:\\RUN.ST 0 B:\\" + exe + " > A:\\RUN.OUT"}, "", protected_floppy);
     expect_failed(r, t.createmsg);
     EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
 }
@@ -423,8 +435,15 @@ TEST_P(Tool, IgnoresCtrlCWhileItWritesTheOutput)
 {
     write_file("KIVO.EXE", source(t.offset + t.length));
     const std::string exe = install(t.program);
-    expect_done(run_dos({"CTTY CON", "BREAK ON",
-                         "B:\\DOSRUN.COM /C B:\\RUN.ERR 0 B:\\" + exe + " > B:\\RUN.OUT"}));
+    result r = run_dos({"CTTY CON", "BREAK ON",
+                        "B:\\DOSRUN.COM /C B:\\RUN.ERR B:\\RUN.ST 0 B:\\" + exe + " > B:\\RUN.OUT"});
+#ifdef KIVO_MSDOS
+    // MS-DOS echoes the Ctrl-C it has taken, before it asks the program
+    // what to do with it, on standard output, which is the file here.
+    EXPECT_EQ(r.out.substr(0, 4), "^C\r\n");
+    r.out.erase(0, 4);
+#endif
+    expect_done(r);
     EXPECT_TRUE(same_bytes(read_file(new_name(t)), block()));
 }
 
@@ -433,19 +452,19 @@ TEST_P(Tool, IgnoresCtrlCWhileItWritesTheOutput)
 // little past the least the run needs, a run either completes or says that
 // it cannot have the memory, touching no file: it never hangs, and never
 // prints anything else. One machine runs the whole sweep, each run through
-// DOSRUN, whose status FreeCOM gives as %ERRORLEVEL%.
+// DOSRUN, which leaves its status in a file of the run's own.
 TEST_P(Tool, CompletesOrFailsCleanlyInAnyBlockItIsLoadedInto)
 {
     write_file("KIVO.EXE", source(t.offset + t.length));
     const std::string exe = install(t.program);
-    for (const char *folder : {"E", "O", "S"})
+    for (const char *folder : {"E", "O", "S", "T"})
         fs::create_directory(folder);
-    const unsigned from = 100, to = t.freedos_paragraphs + 8;
+    const unsigned least = least_paragraphs(t), from = 100, to = least + 8;
     std::vector<std::string> lines;
     for (unsigned n = from; n <= to; ++n) {
         const std::string at = std::to_string(n);
-        lines.push_back("B:\\DOSRUN.COM B:\\E\\" + at + ".ERR " + at + " B:\\" + exe + " > B:\\O\\" + at + ".OUT");
-        lines.push_back("ECHO " + at + " %ERRORLEVEL% >> B:\\SWEEP.LOG");
+        lines.push_back("B:\\DOSRUN.COM B:\\E\\" + at + ".ERR B:\\T\\" + at + ".ST " + at + " B:\\" + exe +
+                        " > B:\\O\\" + at + ".OUT");
         lines.push_back(std::string("IF EXIST ") + t.upper + " COPY " + t.upper + " B:\\S\\" + at + ".OUT > NUL");
         lines.push_back(std::string("IF EXIST ") + t.upper + " DEL " + t.upper);
     }
@@ -454,17 +473,16 @@ TEST_P(Tool, CompletesOrFailsCleanlyInAnyBlockItIsLoadedInto)
     const result r = run_dos(lines, "", long_run);
     EXPECT_NE(r.status, -1) << r.err;
 
-    std::istringstream log(read_file("SWEEP.LOG"));
-    unsigned n, status, loaded = 0, next = from;
-    while (log >> n >> status) {
-        SCOPED_TRACE(n);
-        ASSERT_EQ(n, next++);
-        const std::string at = std::to_string(n);
+    unsigned loaded = 0, next = from;
+    for (; next <= to && fs::exists("T/" + std::to_string(next) + ".ST"); ++next) {
+        SCOPED_TRACE(next);
+        const std::string at = std::to_string(next);
+        const unsigned status = static_cast<unsigned>(std::stoul(read_file("T/" + at + ".ST")));
         const std::string out = read_file("O/" + at + ".OUT"), err = read_file("E/" + at + ".ERR");
         if (status == 254) // DOSRUN: DOS would not load the program there
             continue;
         ++loaded;
-        if (n >= t.freedos_paragraphs) {
+        if (next >= least) {
             EXPECT_EQ(status, 1u);
         }
         if (status == 1) {
@@ -541,9 +559,10 @@ TEST_F(Tools, TheExampleBatchFileTellsARunFromAFailure)
 {
     fs::copy_file(EXTRACT_BAT, "EXTRACT.BAT");
     const std::string failed = "No sound data: see the message above.\r\n";
-#ifdef KIVO_FREEDOS
-    // FreeCOM writes a batch file's own lines to the console, whatever the
-    // shell's output is redirected to; the PC's console is its serial port.
+#ifdef KIVO_DOS_PC
+    // The PC's console, its serial port, shows what a user sees: FreeCOM
+    // writes a batch file's own lines there, whatever the shell's output is
+    // redirected to.
     const std::vector<std::string> batch = {"%COMSPEC% /C EXTRACT.BAT"};
     const auto printed = [&batch] {
         std::string text = run_dos(batch).console;

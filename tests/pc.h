@@ -1,9 +1,9 @@
-#ifndef TESTS_FREEDOS_H
-#define TESTS_FREEDOS_H
+#ifndef TESTS_PC_H
+#define TESTS_PC_H
 
-// DOS programs run on a real DOS kernel: FreeDOS, booted from a copy of a
-// boot floppy in a PC that QEMU emulates, with the current directory
-// copied onto the PC's second floppy, B:.
+// DOS programs run on a real DOS kernel, FreeDOS's or MS-DOS's, booted from
+// a copy of its boot floppy (PC_IMAGE) in a PC that QEMU emulates, with
+// the current directory copied onto the PC's second floppy, B:.
 
 #include "dosbatch.h"
 
@@ -22,7 +22,7 @@ struct pc_options {
     unsigned seconds = 60;
 };
 
-/// Runs `lines` as a batch file on FreeDOS, with the current directory as
+/// Runs `lines` as a batch file on the PC's DOS, with the current directory as
 /// drive B: and the current drive (see write_batch and read_batch), then
 /// makes the directory hold what B: holds. A file that may not be written
 /// goes onto B: with DOS's read-only attribute, which the kernel honours, so
@@ -45,7 +45,7 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
     // The boot floppy runs the batch and then ends the machine: a byte to
     // QEMU's debug-exit port. The console is the serial port, which QEMU
     // writes to a file.
-    fs::copy_file(FREEDOS_IMAGE, boot);
+    fs::copy_file(PC_IMAGE, boot);
     fs::permissions(boot, fs::perms::owner_read | fs::perms::owner_write);
     write_file(pc / "AUTOEXEC.BAT",
                "@ECHO OFF\r\nCTTY COM1\r\nB:\r\nCALL " + run_drive + "\\RUN.BAT\r\nA:\\QUIT.COM\r\n");
