@@ -144,9 +144,9 @@ share/man/man1/kivosnd.1" "the installed tree"
     lintian --fail-on error,warning "$deb" >"$stage/lintian.out" 2>&1 ||
       fail "lintian rejects $(basename "$deb"):
 $(cat "$stage/lintian.out")"
-    mkdir "$stage/root"
-    dpkg-deb -x "$deb" "$stage/root"
-    holds_exactly root "usr/bin/kivo2snd
+    mkdir "$stage/unpacked"
+    dpkg-deb -x "$deb" "$stage/unpacked"
+    holds_exactly unpacked "usr/bin/kivo2snd
 usr/bin/kivosnd
 usr/share/doc/kivosnd/README.md
 usr/share/doc/kivosnd/changelog.gz
@@ -161,17 +161,17 @@ usr/share/man/man1/kivosnd.1.gz" "$(basename "$deb")"
     arch=$(dpkg-deb -f "$deb" Architecture)
     machine=$(targets | awk -v arch="$arch" '$2 == arch { print $6 }')
     [ -n "$machine" ] || fail "an $arch package, which cmake/targets.tsv does not name"
-    [ "$(elf_machine "$stage/root/usr/bin/kivosnd")" = "$machine" ] ||
-      fail "an $arch package holds $(file -b "$stage/root/usr/bin/kivosnd")"
+    [ "$(elf_machine "$stage/unpacked/usr/bin/kivosnd")" = "$machine" ] ||
+      fail "an $arch package holds $(file -b "$stage/unpacked/usr/bin/kivosnd")"
     # The programs need the C library alone, and the package says so.
     for program in kivosnd kivo2snd; do
-      needed=$(readelf -d "$stage/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+      needed=$(readelf -d "$stage/unpacked/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
         grep -v '^ld-linux' | tr '\n' ' ')
       [ "$needed" = "libc.so.6 " ] || fail "$program needs $needed"
     done
     dpkg-deb -f "$deb" Depends | grep -Eqx 'libc6 \(>= [0-9.]+\)' ||
       fail "package depends on '$(dpkg-deb -f "$deb" Depends)'"
-    doc=$stage/root/usr/share/doc/kivosnd
+    doc=$stage/unpacked/usr/share/doc/kivosnd
     grep -qx 'License: MIT' "$doc/copyright" || fail "the copyright file names no MIT licence"
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
       fail "the copyright file is not in Debian's machine-readable format"
@@ -179,44 +179,44 @@ usr/share/man/man1/kivosnd.1.gz" "$(basename "$deb")"
     sed -n '/^ Permission/,$p' "$doc/copyright" | cmp -s - "$stage/license" ||
       fail "the copyright file does not hold the licence's text"
     zcat "$doc/changelog.gz" | head -n 1 | grep -q "^kivosnd ($version) " || fail "no changelog for $version"
-    runs "$stage/root/usr/bin" "$stage/root/usr/share/man/man1"
+    runs "$stage/unpacked/usr/bin" "$stage/unpacked/usr/share/man/man1"
     ;;
   archive)
     name=$(basename "$2" .tar.gz)
     processor=${name#kivosnd-"$version"-}
     machine=$(targets | awk -v archive="$processor" '$7 == archive { print $6 }')
     [ -n "$machine" ] || fail "$name is not kivosnd-$version- and an archive name of cmake/targets.tsv"
-    mkdir "$stage/root"
-    tar -xzf "$2" -C "$stage/root"
-    holds_exactly root "$name/LICENSE
+    mkdir "$stage/unpacked"
+    tar -xzf "$2" -C "$stage/unpacked"
+    holds_exactly unpacked "$name/LICENSE
 $name/README.md
 $name/kivo2snd
 $name/kivosnd
 $name/kivosnd.1" "$(basename "$2")"
     for program in kivosnd kivo2snd; do
-      [ "$(elf_machine "$stage/root/$name/$program")" = "$machine" ] ||
-        fail "$name holds $(file -b "$stage/root/$name/$program")"
-      ! readelf -lW "$stage/root/$name/$program" | grep -q 'program interpreter' ||
+      [ "$(elf_machine "$stage/unpacked/$name/$program")" = "$machine" ] ||
+        fail "$name holds $(file -b "$stage/unpacked/$name/$program")"
+      ! readelf -lW "$stage/unpacked/$name/$program" | grep -q 'program interpreter' ||
         fail "$name/$program is not linked statically"
-      size=$(wc -c <"$stage/root/$name/$program")
+      size=$(wc -c <"$stage/unpacked/$name/$program")
       [ "$size" -le 32768 ] || fail "$name/$program is $size bytes, more than 32 KiB"
     done
-    cmp -s "$source/LICENSE" "$stage/root/$name/LICENSE" || fail "$name/LICENSE is not the licence"
-    ln -s kivosnd.1 "$stage/root/$name/kivo2snd.1"
-    runs "$stage/root/$name" "$stage/root/$name"
+    cmp -s "$source/LICENSE" "$stage/unpacked/$name/LICENSE" || fail "$name/LICENSE is not the licence"
+    ln -s kivosnd.1 "$stage/unpacked/$name/kivo2snd.1"
+    runs "$stage/unpacked/$name" "$stage/unpacked/$name"
     ;;
   zip)
     zip=$(package "$2" ZIP zip)
     folder=kivosnd-$version-windows-x86_64
     [ "$(basename "$zip")" = "$folder.zip" ] || fail "the Windows package is $(basename "$zip"), not $folder.zip"
-    mkdir "$stage/root"
-    unzip -q "$zip" -d "$stage/root"
-    holds_exactly root "$folder/EXTRACT.BAT
+    mkdir "$stage/unpacked"
+    unzip -q "$zip" -d "$stage/unpacked"
+    holds_exactly unpacked "$folder/EXTRACT.BAT
 $folder/LICENSE.txt
 $folder/README.txt
 $folder/kivo2snd.exe
 $folder/kivosnd.exe" "$(basename "$zip")"
-    folder=$stage/root/$folder
+    folder=$stage/unpacked/$folder
     sed 's/$/\r/' "$source/LICENSE" | cmp -s - "$folder/LICENSE.txt" ||
       fail "LICENSE.txt is not the licence with CR LF line ends"
     sed 's/$/\r/' "$source/tools/extract.bat" | cmp -s - "$folder/EXTRACT.BAT" ||
