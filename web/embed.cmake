@@ -1,0 +1,14 @@
+# Usage: cmake -DPAGE=page.html -DMODULE=kivo-web.js -DVERSION=1.0.0 -DOUT=kivosnd.html -P embed.cmake
+#
+# The page as one file: the module's script, which carries its WebAssembly
+# inside it, in place of the page's @module@.
+cmake_minimum_required(VERSION 3.25)
+file(READ ${PAGE} page)
+file(READ ${MODULE} module)
+string(FIND "${module}" "</script" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "${MODULE} holds </script, which would end the page's script early")
+endif()
+string(REPLACE "@version@" "${VERSION}" page "${page}")
+string(REPLACE "@module@" "${module}" page "${page}")
+file(WRITE ${OUT} "${page}")
