@@ -218,12 +218,20 @@ class WebKit extends Driver {
     if (!session) throw new Error("WebKitWebDriver gave no session");
     const webkit = new WebKit(driver, `${base}/session/${session}`);
     await webkit.call("POST", "/url", { url: pageUrl });
+    // WebDriver shows no console: the page's errors from here on are kept
+    // in the page, for errors() to read.
+    await webkit.call("POST", "/execute/sync", { args: [], script: `
+      window.pageErrors = [];
+      addEventListener("error", (event) => pageErrors.push(String(event.message)));
+      addEventListener("unhandledrejection", (event) => pageErrors.push(String(event.reason)));` });
     return webkit;
   }
   constructor(process, url) {
     super();
-    Object.assign(this, { process, url, errors: [], requests: [] });
+    Object.assign(this, { process, url, requests: [] });
   }
+  get errors() { return this.pageErrors || []; }
+  async collect() { this.pageErrors = await this.call("POST", "/execute/sync", { script: "return pageErrors;", args: [] }); }
   async call(method, path, body) {
     const reply = await fetch(this.url + path, { method, body: body === undefined ? undefined : JSON.stringify(body) });
     const json = await reply.json();
@@ -309,6 +317,7 @@ try {
         check(`${name}: readable at 200 % zoom on a phone`, await driver.fits(195));
         await driver.screenshot(`${name}-zoom-200`);
       }
+      if (driver.collect) await driver.collect();
       check(`${name}: no error in the page's console`, driver.errors.length === 0, driver.errors.join("; "));
       check(`${name}: no request leaves the page`, driver.requests.length === 0, driver.requests.join(" "));
     } catch (error) {
