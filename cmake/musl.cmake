@@ -40,6 +40,6 @@ target_compile_options(musl INTERFACE ${search} "-D__GLIBC_PREREQ(major,minor)=0
 # Nor are the program's headers and constants kept off its code's pages, as
 # x86 links do by default: in one segment with the code, they make the
 # kernel map and fault in two segments where it would four, which saves
-# some 5 to 10 percent of a run's time here. The programs are stripped as they are linked, so
-# that those of the build are those of the packages.
+# some 5 to 10 percent of a run's time here. The programs are stripped as
+# they are linked, so that those of the build are those of the packages.
 target_link_options(musl INTERFACE -specs=${KIVO_MUSL_SPECS} -Wl,-z,norelro -Wl,-z,noseparate-code -s)
