@@ -11,6 +11,14 @@ extern "C" {
 volatile bool dos_critical_error;
 }
 
+namespace {
+
+// The last call met a critical error that the handler ignored, and DOS
+// went on as if the call had succeeded.
+bool ignored;
+
+} // namespace
+
 bool dos(dos_regs &r)
 {
     bool failed;
@@ -18,8 +26,8 @@ bool dos(dos_regs &r)
                  : "=@ccc"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
                  :
                  : "memory");
-    // DOS 2 has no Fail: a critical error that the handler had to ignore
-    // fails the call here.
+    // Where the handler could not answer Fail, the call fails here.
+    ignored = dos_critical_error && !failed;
     if (dos_critical_error) {
         dos_critical_error = false;
         return false;
@@ -48,13 +56,6 @@ enum service : std::uint16_t {
 std::uint16_t ah(service s, std::uint8_t al = 0)
 {
     return static_cast<std::uint16_t>(s << 8 | al);
-}
-
-// A handle, or -1.
-int create(const char *name)
-{
-    dos_regs r{ah(create_file), 0, 0 /* no attributes */, dos_offset(name)};
-    return dos(r) ? r.ax : -1;
 }
 
 int open_for_reading(const char *name)
@@ -89,6 +90,21 @@ bool unlink(const char *name)
     return dos(r);
 }
 
+// A handle, or -1.
+int create(const char *name)
+{
+    dos_regs r{ah(create_file), 0, 0 /* no attributes */, dos_offset(name)};
+    if (dos(r))
+        return r.ax;
+    // DOS went on past an ignored error and made an empty file, which no
+    // one will write now.
+    if (ignored) {
+        close(r.ax);
+        unlink(name);
+    }
+    return -1;
+}
+
 bool seek(std::uint16_t handle, std::uint32_t offset, std::uint8_t origin)
 {
     dos_regs r{ah(seek_file, origin), handle, static_cast<std::uint16_t>(offset >> 16),
@@ -111,7 +127,7 @@ std::uint16_t request(std::size_t size, std::size_t count)
 
 namespace std {
 
-FILE dos_stdout{1}, dos_stderr{2};
+FILE dos_stdout{1, true}, dos_stderr{2, true};
 
 FILE *fopen(const char *name, const char *mode)
 {
@@ -122,13 +138,29 @@ FILE *fopen(const char *name, const char *mode)
         close(handle);
         return nullptr;
     }
-    files[handle].handle = handle;
+    files[handle] = {static_cast<unsigned short>(handle), mode[0] == 'w'};
     return &files[handle];
 }
 
 int fclose(FILE *stream)
 {
-    return close(stream->handle) ? 0 : EOF;
+    const uint16_t handle = stream->handle;
+    if (close(handle))
+        return 0;
+    // C has the stream closed however fclose ends, and the caller may
+    // remove the file next. But DOS writes an open file's directory entry
+    // back when its handle closes, at the latest as the program ends, and a
+    // file removed while its handle was open comes back, on clusters that
+    // are free again. So the close is tried twice more, and an output is
+    // first cut to nothing: should its handle stay open all the same, what
+    // comes back is at least an empty file on no clusters.
+    for (int tries = 0; tries < 2; ++tries) {
+        if (stream->output && seek(handle, 0, SEEK_SET))
+            write(handle, "", 0);
+        if (close(handle))
+            break;
+    }
+    return EOF;
 }
 
 int fseek(FILE *stream, long offset, int origin)

@@ -63,14 +63,11 @@ _start:
         # a drive not ready) fails the DOS call that met it instead of
         # asking the user, and Ctrl-C and Ctrl-Break are ignored, so that
         # the run ends only with its own statuses. DOS puts both handlers
-        # back when the program ends. DOS 2 has no Fail: there the handler
-        # answers Ignore, and the layer fails the call itself.
+        # back when the program ends.
         mov     $0x30, %ah              # DOS version, its major part in AL
         int     $0x21
-        cmp     $3, %al
-        jb      3f
-        movb    $3, critical_answer     # Fail
-3:      mov     $0x2524, %ax            # set the critical-error vector
+        mov     %al, dos_major
+        mov     $0x2524, %ax            # set the critical-error vector
         mov     $critical_error, %dx
         int     $0x21
         mov     $0x2523, %ax            # set the Ctrl-C vector
@@ -82,10 +79,27 @@ _start:
         int     $0x21
 
 # DOS calls these with DS its own, so they reach their data through CS,
-# which is the program's one segment.
+# which is the program's one segment. DOS turns an answer that it does not
+# allow into another, Fail into Abort, which would end the program with
+# neither of its statuses and leave a cut copy behind; so the handler gives
+# Fail only where AH allows it. Where it does not, Ignore, and the layer
+# fails the call itself, as on DOS 2, which has no Fail and allows every
+# other answer. Where DOS allows neither, Abort: DOS ends the program with
+# a status that is not 1, which a batch file takes for a failure, whereas
+# Retry, with no one at the keyboard, could go on for ever.
 critical_error:
         movb    $1, %cs:dos_critical_error
-        movb    %cs:critical_answer, %al
+        xor     %al, %al                # Ignore
+        cmpb    $3, %cs:dos_major
+        jb      1f
+        mov     $3, %al                 # Fail
+        test    $0x08, %ah
+        jnz     1f
+        xor     %al, %al
+        test    $0x20, %ah
+        jnz     1f
+        mov     $2, %al                 # Abort
+1:
 ignore_break:
         iret
 
@@ -105,8 +119,8 @@ fail:
         mov     $0x4cff, %ax            # end the program with status 255
         int     $0x21
 
-critical_answer:
-        .byte   0                       # Ignore
+dos_major:
+        .byte   0
 old_cpu_msg:
         .ascii  "This program needs a 386 or later.\r\n"
         .set    old_cpu_msg_size, . - old_cpu_msg

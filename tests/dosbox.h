@@ -9,7 +9,8 @@
 /// Runs `lines` as a batch file in DOSBox, with the current directory as
 /// drive C: and the current drive (see write_batch and read_batch). `as`
 /// goes before the command that starts DOSBox (setpriv, for another user).
-inline result run_dos(const std::vector<std::string> &lines, const std::string &as = "")
+/// A DOSBox that has not ended after `seconds` is stopped.
+inline result run_dos(const std::vector<std::string> &lines, const std::string &as = "", unsigned seconds = 60)
 {
     // A 386, the least that the programs need, and nothing that makes sound.
     static const char config[] = "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
@@ -26,7 +27,7 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
 
     const std::string command =
         as + "env HOME='" + box.string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-        "timeout 60 " DOSBOX " -conf '" + (box / "dosbox.conf").string() + "' -c 'MOUNT C \"" +
+        "timeout " + std::to_string(seconds) + " " DOSBOX " -conf '" + (box / "dosbox.conf").string() + "' -c 'MOUNT C \"" +
         drive.string() + "\"' -c C: -c 'CALL RUN.BAT' -c EXIT >'" + (box / "log").string() +
         "' 2>&1 </dev/null";
     std::system(command.c_str());

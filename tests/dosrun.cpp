@@ -1,4 +1,4 @@
-// DOSRUN [/C] ERRFILE STATUSFILE PARAGRAPHS PROGRAM [ARGS]
+// DOSRUN [/C] [/2] [/Fn:FAULT]... [/LLOGFILE] ERRFILE STATUSFILE PARAGRAPHS PROGRAM [ARGS]
 //
 // A test helper for DOS, whose shell cannot redirect standard error and,
 // but for FreeCOM, cannot tell a status but by IF ERRORLEVEL: runs PROGRAM
@@ -13,7 +13,18 @@
 // to a handle past the standard five finds a Ctrl-C in the BIOS keyboard
 // buffer, where DOS looks for one; a Ctrl-C that no one took ends DOSRUN
 // with 249.
-
+//
+// The other options make DOS fail PROGRAM as a failing disk, a full one or
+// a DOS of another version would. Each /F fails the nth of PROGRAM's calls
+// that touch a file (create, open, close, read, write, delete, seek, on a
+// name or on a handle past the standard five), counted from 1, with one
+// FAULT: Ecc, DOS's error cc (hex); H, a read or write that moves half the
+// bytes asked for; Z, one that moves none; Xaa, a critical error, with aa
+// (hex) the bits of AH that tell PROGRAM's handler what it may answer, and
+// what DOS does with the answer then. /2 answers PROGRAM's version call as
+// DOS 2.11 does. /L writes LOGFILE with a line for each such call, in hex:
+// the service, the handle, AX and carry as the call ended, and the fault,
+// or -, with the handler's answer after an X fault: "40 0006 0000 0 Z".
 #include "dos.h"
 
 #include <cstdint>
@@ -116,6 +127,223 @@ std::uint32_t swap_vector(std::uint8_t n, std::uint32_t handler)
     return old;
 }
 
+// The hook of int 21h that fails calls. It keeps the registers of the
+// call it caught and asks hook_before, on a stack of DOSRUN's own, what to
+// do: go on to DOS as it is (0); make the call as hook_before left the
+// registers, and tell hook_after what came of it (1); or give back what
+// hook_before set in AX and carry without calling DOS (2).
+} // namespace
+
+extern "C" {
+std::uint16_t call_ax, call_bx, call_cx, call_dx;
+bool call_carry;
+int hook_before();
+int hook_after();
+void fault_hook();
+}
+asm(R"(
+        .pushsection .text
+        .code16
+        .macro  on_own_stack function
+        mov     %ss, %cs:caller_ss
+        mov     %esp, %cs:caller_esp
+        mov     %cs, %ax
+        mov     %ax, %ss
+        mov     $hook_stack_end, %esp
+        pushal
+        pushw   %ds
+        pushw   %es
+        mov     %ax, %ds
+        mov     %ax, %es
+        cld
+        calll   \function
+        mov     %al, %cs:hook_next
+        popw    %es
+        popw    %ds
+        popal
+        mov     %cs:caller_ss, %ss
+        mov     %cs:caller_esp, %esp
+        .endm
+fault_hook:
+        mov     %ax, %cs:call_ax
+        mov     %bx, %cs:call_bx
+        mov     %cx, %cs:call_cx
+        mov     %dx, %cs:call_dx
+        on_own_stack hook_before
+        mov     %cs:call_ax, %ax
+        mov     %cs:call_bx, %bx
+        mov     %cs:call_cx, %cx
+        mov     %cs:call_dx, %dx
+        cmpb    $0, %cs:hook_next
+        je      3f
+        cmpb    $2, %cs:hook_next
+        je      1f
+        pushfw
+        lcallw  *%cs:dos_vector
+        mov     %ax, %cs:call_ax
+        setc    %cs:call_carry
+        on_own_stack hook_after
+        mov     %cs:call_ax, %ax
+        # The caller's flags, under its return address, take the carry.
+1:      push    %bp
+        mov     %sp, %bp
+        andb    $0xfe, 6(%bp)
+        cmpb    $0, %cs:call_carry
+        je      2f
+        orb     $1, 6(%bp)
+2:      pop     %bp
+        iret
+3:      ljmp    *%cs:dos_vector
+        .section .data
+caller_esp:
+        .long   0
+caller_ss:
+        .word   0
+hook_next:
+        .byte   0
+        .section .bss
+        .balign 4
+hook_stack:
+        .space  1024
+hook_stack_end:
+        .popsection
+        .code16gcc
+)");
+
+namespace {
+
+struct fault {
+    std::uint8_t call; // counted from 1; 0 for none
+    char kind;         // E, H, Z or X
+    std::uint8_t value;
+};
+
+fault faults[2];
+std::size_t fault_count = 0;
+bool dos2 = false;
+
+// What became of one of PROGRAM's calls.
+struct call_record {
+    std::uint8_t service;
+    std::uint16_t handle, ax;
+    bool carry;
+    fault met;
+    std::uint8_t answer; // the handler's, after an X fault
+};
+
+call_record calls[48];
+std::size_t call_count = 0;
+
+enum hook_action { go_on, make_call, give_back };
+
+// The call's handle, where it is one on a handle.
+bool on_handle(std::uint8_t service)
+{
+    return service == 0x3E || service == 0x3F || service == 0x40 || service == 0x42;
+}
+
+// Calls PROGRAM's critical-error handler as DOS calls it, for drive B:
+// and a general failure, and gives back its answer.
+std::uint8_t raise_critical_error(std::uint8_t allowed)
+{
+    std::uint16_t ax = static_cast<std::uint16_t>(allowed << 8 | 1);
+    asm volatile("pushw %%es\n\t"
+                 "xor %%bx, %%bx\n\t"
+                 "mov %%bx, %%es\n\t"
+                 "mov $0x0c, %%di\n\t"
+                 "pushfw\n\t"
+                 "lcallw *%%es:0x90\n\t"
+                 "popw %%es"
+                 : "+a"(ax)
+                 :
+                 : "bx", "si", "di", "memory", "cc");
+    return static_cast<std::uint8_t>(ax);
+}
+
+// Ends PROGRAM, as DOS does on Abort.
+[[noreturn]] void end_program()
+{
+    asm volatile("mov $0x4c00, %%ax\n\tpushfw\n\tlcallw *dos_vector" ::: "ax", "memory");
+    __builtin_unreachable();
+}
+
+} // namespace
+
+extern "C" int hook_before()
+{
+    const std::uint8_t service = static_cast<std::uint8_t>(call_ax >> 8);
+    if (service == 0x30 && dos2) {
+        call_ax = 0x0B02;
+        call_bx = call_cx = 0;
+        call_carry = false;
+        return give_back;
+    }
+    const bool touches_file =
+        service == 0x3C || service == 0x3D || service == 0x41 || (on_handle(service) && call_bx >= 5);
+    if (!touches_file || call_count == sizeof calls / sizeof calls[0])
+        return go_on;
+    call_record &c = calls[call_count++];
+    c.service = service;
+    c.handle = on_handle(service) ? call_bx : 0;
+    for (std::size_t i = 0; i < fault_count; ++i)
+        if (faults[i].call == call_count)
+            c.met = faults[i];
+    switch (c.met.kind) {
+    case 'E':
+        call_ax = c.met.value;
+        call_carry = true;
+        break;
+    case 'Z':
+        call_ax = 0;
+        call_carry = false;
+        break;
+    case 'H':
+        call_cx /= 2;
+        return make_call;
+    case 'X': {
+        c.answer = raise_critical_error(c.met.value);
+        // DOS turns an answer it does not allow into another: Ignore and
+        // Retry into Fail, Fail into Abort; DOS 2 has no Fail.
+        std::uint8_t action = c.answer;
+        const std::uint8_t allowed = c.met.value;
+        if (dos2) {
+            if (action == 3)
+                action = 2;
+        } else {
+            if ((action == 0 && !(allowed & 0x20)) || (action == 1 && !(allowed & 0x10)))
+                action = 3;
+            if (action == 3 && !(allowed & 0x08))
+                action = 2;
+        }
+        if (action == 2) {
+            c.carry = true;
+            end_program();
+        }
+        if (action == 3) {
+            call_ax = 0x53; // failed through the critical-error handler
+            call_carry = true;
+            break;
+        }
+        // Ignore: DOS goes on as if the disk had done it; Retry: it does.
+        return make_call;
+    }
+    default:
+        return make_call;
+    }
+    c.ax = call_ax;
+    c.carry = call_carry;
+    return give_back;
+}
+
+extern "C" int hook_after()
+{
+    calls[call_count - 1].ax = call_ax;
+    calls[call_count - 1].carry = call_carry;
+    return 0;
+}
+
+namespace {
+
 // Whether the BIOS keyboard buffer holds a key: its head and tail differ.
 bool key_waiting()
 {
@@ -141,6 +369,53 @@ struct __attribute__((packed)) exec_block {
 
 unsigned char tail[128];
 unsigned char fcbs[2][37];
+
+int hex_digit(char c)
+{
+    return c >= 'a' ? c - 'a' + 10 : c >= 'A' ? c - 'A' + 10 : c - '0';
+}
+
+// `digits` hex digits of `value` at `at`, which moves past them.
+void put_hex(char *&at, unsigned value, int digits)
+{
+    while (digits-- > 0)
+        *at++ = "0123456789ABCDEF"[value >> (4 * digits) & 0xF];
+}
+
+void write_log(const char *name)
+{
+    std::FILE *file = std::fopen(name, "wb");
+    if (file == nullptr)
+        return;
+    for (std::size_t i = 0; i < call_count; ++i) {
+        const call_record &c = calls[i];
+        char line[32];
+        char *at = line;
+        put_hex(at, c.service, 2);
+        *at++ = ' ';
+        put_hex(at, c.handle, 4);
+        *at++ = ' ';
+        put_hex(at, c.ax, 4);
+        *at++ = ' ';
+        *at++ = c.carry ? '1' : '0';
+        *at++ = ' ';
+        if (c.met.call == 0) {
+            *at++ = '-';
+        } else {
+            *at++ = c.met.kind;
+            if (c.met.kind == 'E' || c.met.kind == 'X')
+                put_hex(at, c.met.value, 2);
+            if (c.met.kind == 'X') {
+                *at++ = '=';
+                put_hex(at, c.answer, 1);
+            }
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+        std::fwrite(line, 1, static_cast<std::size_t>(at - line), file);
+    }
+    std::fclose(file);
+}
 
 // Gives back `status`, once it is written into the file named `name`.
 int report(const char *name, int status)
@@ -172,10 +447,26 @@ int main()
         line[i] = psp[i + 1];
     line[length] = '\r';
     char *at = line;
-    const char *errfile = next_word(at);
-    const bool ctrl_c = errfile[0] == '/' && (errfile[1] == 'C' || errfile[1] == 'c') && errfile[2] == '\0';
-    if (ctrl_c)
-        errfile = next_word(at);
+    bool ctrl_c = false;
+    const char *logfile = nullptr;
+    const char *errfile;
+    while ((errfile = next_word(at))[0] == '/') {
+        const char *option = errfile + 1;
+        if (*option == 'C' || *option == 'c') {
+            ctrl_c = true;
+        } else if (*option == '2') {
+            dos2 = true;
+        } else if (*option == 'L' || *option == 'l') {
+            logfile = option + 1;
+        } else if ((*option == 'F' || *option == 'f') && fault_count < sizeof faults / sizeof faults[0]) {
+            fault &f = faults[fault_count++];
+            while (*++option >= '0' && *option <= '9')
+                f.call = static_cast<std::uint8_t>(f.call * 10 + (*option - '0'));
+            f.kind = *++option;
+            while (*++option != '\0')
+                f.value = static_cast<std::uint8_t>(f.value << 4 | hex_digit(*option));
+        }
+    }
     const char *statusfile = next_word(at);
     std::uint16_t paragraphs = 0;
     for (const char *digit = next_word(at); *digit >= '0' && *digit <= '9'; ++digit)
@@ -230,12 +521,16 @@ int main()
     exec_block block{0, dos_offset(tail), segment, dos_offset(fcbs[0]), segment,
                      dos_offset(fcbs[1]), segment};
     dos_regs exec{0x4B00, dos_offset(&block), 0, dos_offset(program)};
-    if (ctrl_c)
+    const bool hooked = ctrl_c || dos2 || fault_count != 0 || logfile != nullptr;
+    if (hooked)
         dos_vector = swap_vector(0x21, static_cast<std::uint32_t>(segment) << 16 |
-                                           dos_offset(reinterpret_cast<const void *>(press_ctrl_c)));
+                                           dos_offset(reinterpret_cast<const void *>(ctrl_c ? press_ctrl_c
+                                                                                              : fault_hook)));
     const bool ran = dos(exec);
-    if (ctrl_c)
+    if (hooked)
         swap_vector(0x21, dos_vector);
+    if (logfile != nullptr)
+        write_log(logfile);
     if (!ran)
         return report(statusfile, 254);
     if (ctrl_c && key_waiting())
