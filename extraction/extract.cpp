@@ -62,7 +62,7 @@ int extract(const profile &p)
     // Some file systems report a failed write only at the close. A cut copy
     // is worse than none, so it goes.
     if (std::fclose(newfile) != 0 || !written) {
-        std::remove(outname);
+        remove_written(outname);
         return fail(p.writemsg);
     }
     std::fputs(p.writtenmsg, stdout);

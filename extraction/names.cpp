@@ -2,18 +2,28 @@
 
 #if defined(_WIN32) || defined(__MSDOS__)
 
+#include <cstdio>
+
 // DOS and Windows already resolve names without regard to case.
 const char *stored_name(const char *name, char (&)[name_size])
 {
     return name;
 }
 
+int remove_written(const char *name)
+{
+    return std::remove(name);
+}
+
 #else
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // readdir of a 32-bit build without large-file support fails on file
@@ -29,17 +39,36 @@ const char *stored_name(const char *name, char (&found)[name_size])
     if (dir == nullptr)
         return name;
     found[0] = '\0';
-    while (const dirent *entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, name) == 0) {
-            found[0] = '\0';
+    while (const dirent *entry = readdir(dir))
+        if (!weigh_spelling(entry->d_name, name, found))
             break;
-        }
-        if (strcasecmp(entry->d_name, name) == 0 && std::strlen(entry->d_name) < name_size &&
-            (found[0] == '\0' || std::strcmp(found, entry->d_name) > 0))
-            std::strcpy(found, entry->d_name);
-    }
     closedir(dir);
     return found[0] == '\0' ? name : found;
+}
+
+bool weigh_spelling(const char *entry, const char *name, char (&found)[name_size])
+{
+    if (std::strcmp(entry, name) == 0) {
+        found[0] = '\0';
+        return false;
+    }
+    if (strcasecmp(entry, name) == 0 && std::strlen(entry) < name_size &&
+        (found[0] == '\0' || std::strcmp(found, entry) > 0))
+        std::strcpy(found, entry);
+    return true;
+}
+
+int remove_written(const char *name)
+{
+    struct stat entry;
+    if (lstat(name, &entry) != 0 || !S_ISLNK(entry.st_mode))
+        return std::remove(name);
+    char *target = realpath(name, nullptr);
+    if (target == nullptr)
+        return -1;
+    const int removed = stat(target, &entry) == 0 && S_ISREG(entry.st_mode) ? unlink(target) : -1;
+    std::free(target);
+    return removed;
 }
 
 #endif

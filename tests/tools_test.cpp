@@ -236,15 +236,33 @@ TEST_P(Tool, LeavesAReadOnlyOutputAsItWas)
 
 // DOS has no full device; a full floppy stands in for it below.
 #if !defined(_WIN32) && !defined(KIVO_DOS_TEST)
-// The cut copy goes under the name it was written under, whatever its case.
+// A write cut short, by a file-size limit here, leaves no cut copy: not
+// under the name it was written under, whatever its case, nor where a
+// symbolic link of that name leads, whose target goes and whose link stays
+// for the next run to write through. A link to a device (the full device,
+// which fails every write) is left as it is, and so is the device.
 TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
 {
     write_file("kivo.exe", source(t.offset + t.length));
+    fs::create_directory("saves");
+    const std::string limited = "sh -c 'ulimit -f 2 && trap \"\" XFSZ && exec \"$0\" \"$@\"' ";
     for (const char *name : {t.outname, t.upper}) {
         SCOPED_TRACE(name);
+        write_file(name, "earlier copy");
+        expect_failed(run(t.program, "", limited), t.writemsg);
+        EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
+
+        fs::create_symlink("saves/sounds.dat", name);
+        expect_failed(run(t.program, "", limited), t.writemsg);
+        EXPECT_TRUE(fs::is_symlink(name));
+        EXPECT_FALSE(fs::exists("saves/sounds.dat"));
+        fs::remove(name);
+
         fs::create_symlink("/dev/full", name);
         expect_failed(run(t.program), t.writemsg);
-        EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
+        EXPECT_EQ(fs::read_symlink(name), "/dev/full");
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+        fs::remove(name);
     }
 }
 #endif
