@@ -90,6 +90,32 @@ bool unlink(const char *name)
     return dos(r);
 }
 
+bool seek(std::uint16_t handle, std::uint32_t offset, std::uint8_t origin)
+{
+    dos_regs r{ah(seek_file, origin), handle, static_cast<std::uint16_t>(offset >> 16),
+               static_cast<std::uint16_t>(offset)};
+    return dos(r);
+}
+
+// The try, of three, in which `handle` closed, or 0. C has a stream closed
+// however fclose ends, and the caller may remove the file next. But DOS
+// writes an open file's directory entry back when its handle closes, at
+// the latest as the program ends, and a file removed while its handle was
+// open comes back, on clusters that are free again. So a close that fails
+// is tried twice more, and where `cut`, the file is first cut to nothing:
+// should its handle stay open all the same, what comes back is at least an
+// empty file on no clusters.
+int close_tries(std::uint16_t handle, bool cut)
+{
+    for (int tries = 1; tries <= 3; ++tries) {
+        if (tries > 1 && cut && seek(handle, 0, SEEK_SET))
+            write(handle, "", 0);
+        if (close(handle))
+            return tries;
+    }
+    return 0;
+}
+
 // A handle, or -1.
 int create(const char *name)
 {
@@ -99,17 +125,10 @@ int create(const char *name)
     // DOS went on past an ignored error and made an empty file, which no
     // one will write now.
     if (ignored) {
-        close(r.ax);
+        close_tries(r.ax, true);
         unlink(name);
     }
     return -1;
-}
-
-bool seek(std::uint16_t handle, std::uint32_t offset, std::uint8_t origin)
-{
-    dos_regs r{ah(seek_file, origin), handle, static_cast<std::uint16_t>(offset >> 16),
-               static_cast<std::uint16_t>(offset)};
-    return dos(r);
 }
 
 // DOS gives a program 20 handles; a stream is its handle's entry here.
@@ -144,23 +163,7 @@ FILE *fopen(const char *name, const char *mode)
 
 int fclose(FILE *stream)
 {
-    const uint16_t handle = stream->handle;
-    if (close(handle))
-        return 0;
-    // C has the stream closed however fclose ends, and the caller may
-    // remove the file next. But DOS writes an open file's directory entry
-    // back when its handle closes, at the latest as the program ends, and a
-    // file removed while its handle was open comes back, on clusters that
-    // are free again. So the close is tried twice more, and an output is
-    // first cut to nothing: should its handle stay open all the same, what
-    // comes back is at least an empty file on no clusters.
-    for (int tries = 0; tries < 2; ++tries) {
-        if (stream->output && seek(handle, 0, SEEK_SET))
-            write(handle, "", 0);
-        if (close(handle))
-            break;
-    }
-    return EOF;
+    return close_tries(stream->handle, stream->output) == 1 ? 0 : EOF;
 }
 
 int fseek(FILE *stream, long offset, int origin)

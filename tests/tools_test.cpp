@@ -35,9 +35,9 @@ struct tool {
 
 const tool tools[] = {
     {"kivosnd", 115936, 4756, "sounds.kvo", "SOUNDS.KVO", "Couldn't create SOUNDS.KVO\n",
-     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n", 8400 / 16, 8400 / 16, 8320 / 16},
+     "Couldn't write SOUNDS.KVO\n", "SOUNDS.KVO written...\n", 8416 / 16, 8416 / 16, 8336 / 16},
     {"kivo2snd", 154048, 6248, "sounds.kv2", "SOUNDS.KV2", "Couldn't create SOUNDS.KV2\n",
-     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n", 9888 / 16, 9888 / 16, 9808 / 16},
+     "Couldn't write SOUNDS.KV2\n", "SOUNDS.KV2 written...\n", 9904 / 16, 9904 / 16, 9824 / 16},
 };
 
 #ifdef KIVO_DOS_TEST
