@@ -1,10 +1,14 @@
 #!/bin/sh
-# Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR
+# Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR OWNCONSOLE
 #
-# Each Windows program as Explorer starts it, in a console window of its
-# own: wine's wineconsole, on a display of Xvfb's. After a complete run and
+# kivosnd.exe as Explorer starts it, in a console window of its own:
+# wine's wineconsole, on a display of Xvfb's. After a complete run and
 # after a failure, the program must still be there seconds later, waiting
 # for a key, and a key (xdotool's) must end it with the run's status.
+# Started by a batch file in a console window, it shares that console and
+# must end at once. Started by a program with no console, which gives it a
+# console of its own (OWNCONSOLE), it waits too, unless its input is not
+# the console (< NUL), when it must end at once.
 #
 # WINE_HOME is a wine prefix of this test's own, made on its first run:
 # wine draws every window of a prefix through the desktop of the prefix's
@@ -14,10 +18,13 @@ set -eu
 wine_user=$1
 home=$2
 tools=$3
+ownconsole=$4
 work=$(mktemp -d)
 chmod 755 "$work"
 xvfb=
-trap '[ -z "$xvfb" ] || kill "$xvfb"; rm -rf "$work"' EXIT
+# A case that fails part way leaves its program waiting in its window.
+trap '[ ! -d "$home/prefix" ] || "$wine_user" "$home" wineserver -k 2>/dev/null
+      [ -z "$xvfb" ] || kill "$xvfb"; rm -rf "$work"' EXIT
 
 fail() {
   echo "console_window_test: $*" >&2
@@ -81,3 +88,31 @@ run_case() {
 
 run_case complete yes 1
 run_case failure no 255
+
+# NAME STATUS COMMAND...: runs COMMAND under wine in a folder of its own,
+# with kivosnd.exe, a kivo.exe long enough for it and OWNCONSOLE beside
+# it, and RUN.BAT, which runs kivosnd.exe; it must end with STATUS within
+# 30 s, no key pressed.
+run_unheld() {
+  name=$1 want=$2
+  shift 2
+  dir=$work/$name
+  mkdir "$dir"
+  chmod 777 "$dir"
+  cp "$tools/kivosnd.exe" "$ownconsole" "$dir/"
+  head -c 200000 /dev/urandom >"$dir/kivo.exe"
+  printf '@kivosnd.exe\r\n' >"$dir/RUN.BAT"
+  (
+    cd "$dir"
+    status=0
+    timeout 30 "$wine_user" "$home" "$@" || status=$?
+    echo "$status" >"$dir/status"
+  )
+  [ "$(cat "$dir/status")" = "$want" ] || fail "$name: ended with status $(cat "$dir/status"), not $want"
+  [ "$(wc -c <"$dir/sounds.kvo")" -eq 4756 ] || fail "$name: no whole sounds.kvo"
+}
+
+run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
+# OWNCONSOLE ends with 99 where the program was still waiting after 5 s.
+run_unheld own_console 99 "$(basename "$ownconsole")" kivosnd.exe
+run_unheld own_console_input_nul 1 "$(basename "$ownconsole")" /NUL kivosnd.exe

@@ -1,0 +1,68 @@
+// OWNCONSOLE [/NUL] PROGRAM
+//
+// A test helper for Windows: starts PROGRAM as a program with no console of
+// its own starts a console program, alone in a console of its own, with its
+// output on that console and its input from it or, with /NUL, from NUL.
+// Ends with PROGRAM's status, or with 99 where PROGRAM was still there
+// after 5 seconds, which it then ends. The console is the helper's first,
+// and PROGRAM's alone once the helper has left it, before PROGRAM runs.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+HANDLE open_inherited(const char *name, DWORD access)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+}
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "ownconsole: %s failed: %lu\n", what, GetLastError());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool nul = argc == 3 && std::strcmp(argv[1], "/NUL") == 0;
+    if (argc != (nul ? 3 : 2)) {
+        std::fputs("usage: OWNCONSOLE [/NUL] PROGRAM\n", stderr);
+        return 2;
+    }
+    FreeConsole();
+    if (!AllocConsole())
+        return fail("AllocConsole");
+    const HANDLE out = open_inherited("CONOUT$", GENERIC_READ | GENERIC_WRITE);
+    const HANDLE in = nul ? open_inherited("NUL", GENERIC_READ) : open_inherited("CONIN$", GENERIC_READ | GENERIC_WRITE);
+    if (out == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE)
+        return fail("CreateFile");
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = startup.hStdError = out;
+    char line[MAX_PATH + 2];
+    std::snprintf(line, sizeof line, "\"%s\"", argv[argc - 1]);
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process))
+        return fail("CreateProcess");
+    CloseHandle(in);
+    CloseHandle(out);
+    FreeConsole();
+    ResumeThread(process.hThread);
+    if (WaitForSingleObject(process.hProcess, 5000) == WAIT_TIMEOUT) {
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        return 99;
+    }
+    DWORD status;
+    GetExitCodeProcess(process.hProcess, &status);
+    return static_cast<int>(status);
+}
