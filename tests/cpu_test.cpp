@@ -19,6 +19,7 @@ struct start {
     std::string out, err;
     int status = -1;        // as the program ended through DOS, or -1
     std::string stopped_at; // the instruction not modelled that it went on to
+    std::uint16_t stop_ip = 0; // and where that instruction is
     int writes = 0;         // to memory, the stack's included, before it got there
 };
 
@@ -141,6 +142,7 @@ start run_start(const std::string &image, cpu model, std::uint16_t block = 0x100
             (bx == 1 ? s.out : s.err).append(memory.begin() + dx, memory.begin() + dx + cx);
         } else {
             s.stopped_at = "opcode " + std::to_string(op) + " at " + std::to_string(at);
+            s.stop_ip = at;
             return s;
         }
     }
@@ -184,12 +186,19 @@ TEST_P(Start, TurnsAwayABlockTooSmallBeforeWritingAnything)
     }
 }
 
+// Past its checks, a 386 goes on to where the program proper begins, with
+// the first instructions the interpreter does not model: cld, then
+// movzwl %sp, %esp.
 TEST_P(Start, LetsA386GoOnToTheProgram)
 {
     const start s = run_start(image, cpu::i386);
-    EXPECT_NE(s.stopped_at, "");
+    EXPECT_EQ(s.stopped_at.rfind("opcode 252 at ", 0), 0u) << s.stopped_at;
+    ASSERT_GE(s.stop_ip, 0x100);
+    EXPECT_EQ(image.substr(s.stop_ip - 0x100u, 5), std::string("\xFC\x66\x0F\xB7\xE4", 5));
     EXPECT_EQ(s.err, "");
+    EXPECT_EQ(s.out, "");
     EXPECT_EQ(s.status, -1);
+    EXPECT_GT(s.writes, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Start, testing::Values("KIVOSND.COM", "KIVO2SND.COM"),

@@ -286,6 +286,7 @@ TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
     // start does not wait for a Unix program: the shell's last file says it is done.
     for (int tenths = 0; tenths < 600 && !fs::exists("run.st"); ++tenths)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fs::exists("run.st")) << "the shell did not finish in a minute";
     const result r{std::atoi(read_file("run.st").c_str()), read_file("run.out"), read_file("run.err")};
     expect_failed(r, t.writemsg);
     EXPECT_EQ(spellings(t.outname), std::set<std::string>{});
