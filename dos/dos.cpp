@@ -146,7 +146,7 @@ std::uint16_t request(std::size_t size, std::size_t count)
 
 namespace std {
 
-FILE dos_stdout{1, true}, dos_stderr{2, true};
+FILE dos_stdout{1, false}, dos_stderr{2, false};
 
 FILE *fopen(const char *name, const char *mode)
 {
@@ -163,7 +163,7 @@ FILE *fopen(const char *name, const char *mode)
 
 int fclose(FILE *stream)
 {
-    return close_tries(stream->handle, stream->output) == 1 ? 0 : EOF;
+    return close_tries(stream->handle, stream->created) == 1 ? 0 : EOF;
 }
 
 int fseek(FILE *stream, long offset, int origin)
