@@ -124,9 +124,10 @@ TEST(Spellings, TheFirstOtherSpellingInByteOrderInAnyListingOrder)
         {{"Kivo.exe", "kivo.exe", "KIVO.EXE"}, ""},
         {{"kivo.ex", "KIVO.EXEC", "readme"}, ""},
     };
+    const auto before = [](const char *a, const char *b) { return std::strcmp(a, b) < 0; };
     for (const listing &l : listings) {
         std::vector<const char *> order = l.entries;
-        std::sort(order.begin(), order.end(), [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+        std::sort(order.begin(), order.end(), before);
         do {
             std::string listed;
             for (const char *entry : order)
@@ -137,8 +138,7 @@ TEST(Spellings, TheFirstOtherSpellingInByteOrderInAnyListingOrder)
                 if (!weigh_spelling(entry, "kivo.exe", found))
                     break;
             EXPECT_STREQ(found, l.found);
-        } while (std::next_permutation(order.begin(), order.end(),
-                                       [](const char *a, const char *b) { return std::strcmp(a, b) < 0; }));
+        } while (std::next_permutation(order.begin(), order.end(), before));
     }
 }
 #endif
