@@ -42,57 +42,41 @@ std::uint16_t dos_offset(const void *p)
 
 namespace {
 
-// DOS's services, by the number that goes into AH.
-enum service : std::uint16_t {
-    create_file = 0x3C,
-    open_file = 0x3D,
-    close_file = 0x3E,
-    read_file = 0x3F,
-    write_file = 0x40,
-    delete_file = 0x41,
-    seek_file = 0x42,
-};
-
-std::uint16_t ah(service s, std::uint8_t al = 0)
-{
-    return static_cast<std::uint16_t>(s << 8 | al);
-}
-
 int open_for_reading(const char *name)
 {
-    dos_regs r{ah(open_file, 0 /* read only */), 0, 0, dos_offset(name)};
+    dos_regs r{dos_ax(dos_service::open_file, 0 /* read only */), 0, 0, dos_offset(name)};
     return dos(r) ? r.ax : -1;
 }
 
 bool close(std::uint16_t handle)
 {
-    dos_regs r{ah(close_file), handle, 0, 0};
+    dos_regs r{dos_ax(dos_service::close_file), handle, 0, 0};
     return dos(r);
 }
 
 // The bytes moved, or 0.
 std::size_t read(std::uint16_t handle, void *buffer, std::uint16_t size)
 {
-    dos_regs r{ah(read_file), handle, size, dos_offset(buffer)};
+    dos_regs r{dos_ax(dos_service::read_file), handle, size, dos_offset(buffer)};
     return dos(r) ? r.ax : 0;
 }
 
 // DOS reports a full disk by a short count, not by an error.
 std::size_t write(std::uint16_t handle, const void *bytes, std::uint16_t size)
 {
-    dos_regs r{ah(write_file), handle, size, dos_offset(bytes)};
+    dos_regs r{dos_ax(dos_service::write_file), handle, size, dos_offset(bytes)};
     return dos(r) ? r.ax : 0;
 }
 
 bool unlink(const char *name)
 {
-    dos_regs r{ah(delete_file), 0, 0, dos_offset(name)};
+    dos_regs r{dos_ax(dos_service::delete_file), 0, 0, dos_offset(name)};
     return dos(r);
 }
 
 bool seek(std::uint16_t handle, std::uint32_t offset, std::uint8_t origin)
 {
-    dos_regs r{ah(seek_file, origin), handle, static_cast<std::uint16_t>(offset >> 16),
+    dos_regs r{dos_ax(dos_service::seek_file, origin), handle, static_cast<std::uint16_t>(offset >> 16),
                static_cast<std::uint16_t>(offset)};
     return dos(r);
 }
@@ -119,7 +103,7 @@ int close_tries(std::uint16_t handle, bool cut)
 // A handle, or -1.
 int create(const char *name)
 {
-    dos_regs r{ah(create_file), 0, 0 /* no attributes */, dos_offset(name)};
+    dos_regs r{dos_ax(dos_service::create_file), 0, 0 /* no attributes */, dos_offset(name)};
     if (dos(r))
         return r.ax;
     // DOS went on past an ignored error and made an empty file, which no

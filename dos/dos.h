@@ -1,9 +1,35 @@
-// The one way into DOS, for the C library calls of this layer and for the
-// test helper, which needs services that the programs do not.
+// The one way into DOS, for the C library calls of this layer, for the
+// test helper, which needs services that the programs do not, and for the
+// tests that read what the helper logs of the programs' calls.
 #ifndef DOS_DOS_H
 #define DOS_DOS_H
 
 #include <cstdint>
+
+/// DOS's int 21h services, by the number that goes into AH.
+enum class dos_service : std::uint8_t {
+    version = 0x30,
+    create_file = 0x3C,
+    open_file = 0x3D,
+    close_file = 0x3E,
+    read_file = 0x3F,
+    write_file = 0x40,
+    delete_file = 0x41,
+    seek_file = 0x42,
+    force_handle = 0x46,
+    allocate = 0x48,
+    release = 0x49,
+    resize = 0x4A,
+    exec = 0x4B,
+    end_program = 0x4C,
+    child_status = 0x4D,
+};
+
+/// AX for `service`, with `al` in its low byte.
+constexpr std::uint16_t dos_ax(dos_service service, std::uint8_t al = 0)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned>(service) << 8 | al);
+}
 
 struct dos_regs {
     std::uint16_t ax, bx, cx, dx;

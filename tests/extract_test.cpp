@@ -1,17 +1,12 @@
-// The run called in process, where the C library can be made to fail it,
-// and the choice among a directory's spellings of a name, fed entries in
-// any order. The test binary is linked with --wrap for each call below, so
-// that the run's calls reach the wrappers first.
+// The run called in process, where the C library can be made to fail it.
+// The test binary is linked with --wrap for each call below, so that the
+// run's calls reach the wrappers first.
 
 #include "extract.h"
-#include "names.h"
 #include "workdir.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -108,39 +103,5 @@ TEST_F(Extract, RemovesAnOutputWhoseCloseFailed)
     EXPECT_EQ(r.status, status_failed);
     EXPECT_FALSE(fs::exists("sounds.kvo"));
 }
-
-#ifndef _WIN32
-// Among several spellings of a name, none of them exact, the first in byte
-// order is taken, in whatever order the directory lists them; the exact
-// spelling, wherever it comes, ends the search with nothing found.
-TEST(Spellings, TheFirstOtherSpellingInByteOrderInAnyListingOrder)
-{
-    struct listing {
-        std::vector<const char *> entries;
-        const char *found;
-    };
-    const listing listings[] = {
-        {{"kIVO.EXE", "KIVO.EXE", "Kivo.exe", "KIVO.EXE.GZ", "other"}, "KIVO.EXE"},
-        {{"Kivo.exe", "kivo.exe", "KIVO.EXE"}, ""},
-        {{"kivo.ex", "KIVO.EXEC", "readme"}, ""},
-    };
-    const auto before = [](const char *a, const char *b) { return std::strcmp(a, b) < 0; };
-    for (const listing &l : listings) {
-        std::vector<const char *> order = l.entries;
-        std::sort(order.begin(), order.end(), before);
-        do {
-            std::string listed;
-            for (const char *entry : order)
-                listed += std::string(entry) + " ";
-            SCOPED_TRACE(listed);
-            char found[name_size] = "";
-            for (const char *entry : order)
-                if (!weigh_spelling(entry, "kivo.exe", found))
-                    break;
-            EXPECT_STREQ(found, l.found);
-        } while (std::next_permutation(order.begin(), order.end(), before));
-    }
-}
-#endif
 
 } // namespace

@@ -23,9 +23,9 @@ inline const std::string line_end = "\n";
 inline constexpr bool upper_case_names = false;
 
 /// The file of a program, by its name.
-inline std::string program_file(const char *program)
+inline std::string program_file(const std::string &program)
 {
-    return std::string(program) + EXE_SUFFIX;
+    return program + EXE_SUFFIX;
 }
 
 /// Runs `exe`, in the current directory, with `args` on its command line,

@@ -4,10 +4,8 @@
 // The machine that runs the suite's programs, each behind a header of its
 // own that gives `line_end`, `upper_case_names`, `program_file` and
 // `run_program`.
-#if defined(KIVO_DOS_PC)
-#include "pc.h"
-#elif defined(KIVO_DOSBOX)
-#include "dosbox.h"
+#if defined(KIVO_DOS_TEST)
+#include "dos/machine.h"
 #else
 #include "host.h"
 #endif

@@ -10,18 +10,26 @@
 #include <random>
 #include <string>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
-/// Each case runs in a fresh, empty directory of its own, which it leaves
-/// as the current directory, since that is where the tools look.
+/// Each case has a fresh, empty folder of its own, which holds all that it
+/// makes: the folder that the programs run in, which it leaves as the
+/// current directory, since that is where the tools look, and beside that
+/// whatever a machine keeps of its own, such as its disks and logs.
 class Workdir : public testing::Test {
 protected:
     void SetUp() override
     {
         std::random_device seed;
         do
-            dir_ = fs::temp_directory_path() / ("kivo-test-" + std::to_string(seed()));
-        while (!fs::create_directory(dir_));
+            root_ = fs::temp_directory_path() / ("kivo-test-" + std::to_string(seed()));
+        while (!fs::create_directory(root_));
+        dir_ = root_ / "run";
+        fs::create_directory(dir_);
         home_ = fs::current_path();
         fs::current_path(dir_);
     }
@@ -31,12 +39,32 @@ protected:
         fs::current_path(home_);
         std::error_code ignored;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
+        fs::remove_all(root_, ignored);
     }
 
+    /// What goes before a program's command to run it as a user whom
+    /// permission bits stop: nothing, but for root, who runs it as nobody,
+    /// and opens the case's folders to nobody for it.
+    std::string unprivileged() const
+    {
+#ifdef _WIN32
+        return "";
+#else
+        if (geteuid() != 0)
+            return "";
+        const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(root_, open);
+        fs::permissions(dir_, open);
+        return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+#endif
+    }
+
+    /// The folder that the programs run in.
     fs::path dir_;
 
 private:
+    fs::path root_;
     fs::path home_;
 };
 

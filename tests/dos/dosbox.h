@@ -9,9 +9,12 @@
 /// Runs `lines` as a batch file in DOSBox, with the current directory as
 /// drive C: and the current drive (see write_batch and read_batch). `as`
 /// goes before the command that starts DOSBox (setpriv, for another user).
-/// A DOSBox that has not ended after `seconds` is stopped.
-inline result run_dos(const std::vector<std::string> &lines, const std::string &as = "", unsigned seconds = 60)
+/// A DOSBox that has not ended after `options.seconds` is stopped; its
+/// drives are its own, and fill as the host does.
+inline result run_dos(const std::vector<std::string> &lines, const std::string &as = "",
+                      const dos_options &options = {})
 {
+    EXPECT_TRUE(options.room == 0 && !options.write_protected) << "DOSBox has no floppy of the case's own";
     // A 386, the least that the programs need, and nothing that makes sound.
     static const char config[] = "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
                                  "[mixer]\nnosound=true\n[midi]\nmpu401=none\nmididevice=none\n"
@@ -27,7 +30,7 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
 
     const std::string command =
         as + "env HOME='" + box.string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-        "timeout " + std::to_string(seconds) + " " DOSBOX " -conf '" + (box / "dosbox.conf").string() + "' -c 'MOUNT C \"" +
+        "timeout " + std::to_string(options.seconds) + " " DOSBOX " -conf '" + (box / "dosbox.conf").string() + "' -c 'MOUNT C \"" +
         drive.string() + "\"' -c C: -c 'CALL RUN.BAT' -c EXIT >'" + (box / "log").string() +
         "' 2>&1 </dev/null";
     std::system(command.c_str());
@@ -36,11 +39,11 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
     return r;
 }
 
-/// Runs `exe`, in the case's folder, with `args` on its command line,
-/// through DOSRUN.
-inline result run_program(const std::string &exe, const std::string &args, const std::string &as)
+/// What a user sees of `command`, a batch file run by DOSBox's shell,
+/// which redirects a batch file's output only through a shell of its own.
+inline std::string shown_by_batch(const std::string &command)
 {
-    return run_dos({dosrun(exe + args)}, as);
+    return run_dos({"%COMSPEC% /C " + command + " > " + case_drive + "\\RUN.OUT"}).out;
 }
 
 #endif

@@ -2,9 +2,10 @@
 #define TESTS_DOSBATCH_H
 
 // What both DOS machines of the suite share: the drive that holds a case's
-// folder, the batch file that runs a case's lines and reads back the status
-// of the last program, and the line that runs a program through DOSRUN.
-// Each machine's header gives `run_dos`, which runs the lines there.
+// folder, how a machine runs a case, the batch file that runs a case's
+// lines and reads back the status of the last program, and the line that
+// runs a program through DOSRUN. Each machine's header gives `run_dos`,
+// which runs the lines there.
 
 #include "workdir.h"
 
@@ -19,6 +20,18 @@ inline const std::string case_drive = "B:";
 #else
 inline const std::string case_drive = "C:";
 #endif
+
+/// How a machine runs a case, beyond its lines.
+struct dos_options {
+    /// A machine that has not ended by then is stopped.
+    unsigned seconds = 60;
+    /// On a PC, when not 0, what B: is left with free, by a file FILLER
+    /// that takes the rest.
+    std::size_t room = 0;
+    /// On a PC, B: is write-protected; the batch, DOSRUN and the files they
+    /// write are on A:, the boot floppy, instead.
+    bool write_protected = false;
+};
 
 /// Writes RUN.BAT, which runs `lines`, and puts DOSRUN.COM beside it on
 /// `drive`, where the machine puts the batch, and the files that DOSRUN and
@@ -83,9 +96,9 @@ inline const std::string line_end = "\r\n";
 inline constexpr bool upper_case_names = true;
 
 /// The file of a program, by its name: NAME.COM.
-inline std::string program_file(const char *program)
+inline std::string program_file(const std::string &program)
 {
-    std::string file = std::string(program) + EXE_SUFFIX;
+    std::string file = program + EXE_SUFFIX;
     for (char &c : file)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return file;

@@ -10,25 +10,13 @@
 #include <algorithm>
 #include <strings.h>
 
-/// How the PC runs a case, beyond its lines.
-struct pc_options {
-    /// When not 0, what B: is left with free, by a file FILLER that takes
-    /// the rest.
-    std::size_t room = 0;
-    /// B: is write-protected; the batch, DOSRUN and the files they write
-    /// are on A:, the boot floppy, instead.
-    bool write_protected = false;
-    /// A machine that has not ended by then is stopped.
-    unsigned seconds = 60;
-};
-
 /// Runs `lines` as a batch file on the PC's DOS, with the current directory as
 /// drive B: and the current drive (see write_batch and read_batch), then
 /// makes the directory hold what B: holds. A file that may not be written
 /// goes onto B: with DOS's read-only attribute, which the kernel honours, so
 /// `as` (another user, for DOSBox) is not needed here.
 inline result run_dos(const std::vector<std::string> &lines, const std::string & /* as */ = "",
-                      const pc_options &options = {})
+                      const dos_options &options = {})
 {
     const fs::path drive = fs::current_path();
     // The PC's disks and its log lie beside the drive, not on it.
@@ -111,11 +99,18 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
     return r;
 }
 
-/// Runs `exe`, in the case's folder, with `args` on its command line,
-/// through DOSRUN.
-inline result run_program(const std::string &exe, const std::string &args, const std::string &as)
+/// What a user sees of `command`, a batch file run by the PC's shell: the
+/// PC's console, its serial port, shows it, as FreeCOM writes a batch
+/// file's own lines there, whatever the shell's output is redirected to.
+inline std::string shown_by_batch(const std::string &command)
 {
-    return run_dos({dosrun(exe + args)}, as);
+    std::string text = run_dos({"%COMSPEC% /C " + command}).console;
+    // FreeCOM begins each command it runs on a line of its own.
+    for (std::size_t at; (at = text.find("\r\n\r\n")) != std::string::npos;)
+        text.erase(at, 2);
+    while (text.rfind("\r", 0) == 0 || text.rfind("\n", 0) == 0)
+        text.erase(0, 1);
+    return text;
 }
 
 #endif

@@ -59,8 +59,8 @@ char *next_word(char *&at)
 bool release(std::uint16_t segment)
 {
     bool failed;
-    std::uint16_t ax = 0x4900;
-    asm volatile("mov %2, %%es\n\tint $0x21\n\tpush %%ds\n\tpop %%es"
+    std::uint16_t ax = dos_ax(dos_service::release);
+    asm volatile("mov %2, %%es\n\tint $0x21\n\tpushw %%ds\n\tpopw %%es"
                  : "=@ccc"(failed), "+a"(ax)
                  : "r"(segment)
                  : "memory");
@@ -76,7 +76,7 @@ asm(R"(
         .pushsection .text
         .code16
 press_ctrl_c:
-        cmp     $0x40, %ah
+        cmp     $0x40, %ah              # write to a handle
         jne     1f
         cmp     $5, %bx
         jb      1f
@@ -118,8 +118,8 @@ std::uint32_t swap_vector(std::uint8_t n, std::uint32_t handler)
                  "mov %%ax, %%es\n\t"
                  "mov %%es:(%%bx), %%eax\n\t"
                  "mov %%edx, %%es:(%%bx)\n\t"
-                 "push %%ds\n\t"
-                 "pop %%es\n\t"
+                 "pushw %%ds\n\t"
+                 "popw %%es\n\t"
                  "sti"
                  : "=&a"(old)
                  : "b"(n * 4), "d"(handler)
@@ -224,7 +224,7 @@ bool dos2 = false;
 
 // What became of one of PROGRAM's calls.
 struct call_record {
-    std::uint8_t service;
+    dos_service service;
     std::uint16_t handle, ax;
     bool carry;
     fault met;
@@ -237,9 +237,10 @@ std::size_t call_count = 0;
 enum hook_action { go_on, make_call, give_back };
 
 // The call's handle, where it is one on a handle.
-bool on_handle(std::uint8_t service)
+bool on_handle(dos_service service)
 {
-    return service == 0x3E || service == 0x3F || service == 0x40 || service == 0x42;
+    return service == dos_service::close_file || service == dos_service::read_file ||
+           service == dos_service::write_file || service == dos_service::seek_file;
 }
 
 // Calls PROGRAM's critical-error handler as DOS calls it, for drive B:
@@ -263,7 +264,7 @@ std::uint8_t raise_critical_error(std::uint8_t allowed)
 // Ends PROGRAM, as DOS does on Abort.
 [[noreturn]] void end_program()
 {
-    asm volatile("mov $0x4c00, %%ax\n\tpushfw\n\tlcallw *dos_vector" ::: "ax", "memory");
+    asm volatile("pushfw\n\tlcallw *dos_vector" : : "a"(dos_ax(dos_service::end_program)) : "memory");
     __builtin_unreachable();
 }
 
@@ -271,15 +272,15 @@ std::uint8_t raise_critical_error(std::uint8_t allowed)
 
 extern "C" int hook_before()
 {
-    const std::uint8_t service = static_cast<std::uint8_t>(call_ax >> 8);
-    if (service == 0x30 && dos2) {
+    const auto service = static_cast<dos_service>(call_ax >> 8);
+    if (service == dos_service::version && dos2) {
         call_ax = 0x0B02;
         call_bx = call_cx = 0;
         call_carry = false;
         return give_back;
     }
-    const bool touches_file =
-        service == 0x3C || service == 0x3D || service == 0x41 || (on_handle(service) && call_bx >= 5);
+    const bool touches_file = service == dos_service::create_file || service == dos_service::open_file ||
+                              service == dos_service::delete_file || (on_handle(service) && call_bx >= 5);
     if (!touches_file || call_count == sizeof calls / sizeof calls[0])
         return go_on;
     call_record &c = calls[call_count++];
@@ -348,12 +349,12 @@ namespace {
 bool key_waiting()
 {
     std::uint16_t head, tail;
-    asm volatile("push %%ds\n\t"
+    asm volatile("pushw %%ds\n\t"
                  "mov $0x40, %%ax\n\t"
                  "mov %%ax, %%ds\n\t"
                  "mov 0x1a, %0\n\t"
                  "mov 0x1c, %1\n\t"
-                 "pop %%ds"
+                 "popw %%ds"
                  : "=r"(head), "=r"(tail)
                  :
                  : "ax");
@@ -391,7 +392,7 @@ void write_log(const char *name)
         const call_record &c = calls[i];
         char line[32];
         char *at = line;
-        put_hex(at, c.service, 2);
+        put_hex(at, static_cast<unsigned>(c.service), 2);
         *at++ = ' ';
         put_hex(at, c.handle, 4);
         *at++ = ' ';
@@ -487,13 +488,13 @@ int main()
     std::FILE *err = std::fopen(errfile, "wb");
     if (err == nullptr)
         return report(statusfile, 250);
-    dos_regs force{0x4600, err->handle, 2, 0};
+    dos_regs force{dos_ax(dos_service::force_handle), err->handle, 2, 0};
     if (!dos(force))
         return report(statusfile, 251);
     std::fclose(err);
 
     // A .COM program holds all free memory; keep 64 KiB, where the stack is.
-    dos_regs shrink{0x4A00, 0x1000, 0, 0};
+    dos_regs shrink{dos_ax(dos_service::resize), 0x1000, 0, 0};
     if (!dos(shrink))
         return report(statusfile, 252);
     if (paragraphs != 0) {
@@ -501,15 +502,15 @@ int main()
         // lies after it; then every other free block, however small, as
         // long as DOS has one (asked for more than there is, it says how
         // much the largest block has); then the block goes back.
-        dos_regs left{0x4800, paragraphs, 0, 0};
+        dos_regs left{dos_ax(dos_service::allocate), paragraphs, 0, 0};
         if (!dos(left))
             return report(statusfile, 253);
         for (;;) {
-            dos_regs largest{0x4800, 0xFFFF, 0, 0};
+            dos_regs largest{dos_ax(dos_service::allocate), 0xFFFF, 0, 0};
             dos(largest);
             if (largest.bx == 0)
                 break;
-            dos_regs take{0x4800, largest.bx, 0, 0};
+            dos_regs take{dos_ax(dos_service::allocate), largest.bx, 0, 0};
             if (!dos(take))
                 return report(statusfile, 253);
         }
@@ -520,7 +521,7 @@ int main()
     const std::uint16_t segment = own_segment();
     exec_block block{0, dos_offset(tail), segment, dos_offset(fcbs[0]), segment,
                      dos_offset(fcbs[1]), segment};
-    dos_regs exec{0x4B00, dos_offset(&block), 0, dos_offset(program)};
+    dos_regs exec{dos_ax(dos_service::exec), dos_offset(&block), 0, dos_offset(program)};
     const bool hooked = ctrl_c || dos2 || fault_count != 0 || logfile != nullptr;
     if (hooked)
         dos_vector = swap_vector(0x21, static_cast<std::uint32_t>(segment) << 16 |
@@ -536,7 +537,7 @@ int main()
     if (ctrl_c && key_waiting())
         return report(statusfile, 249);
     // The status that PROGRAM ended with.
-    dos_regs status{0x4D00, 0, 0, 0};
+    dos_regs status{dos_ax(dos_service::child_status), 0, 0, 0};
     dos(status);
     return report(statusfile, status.ax & 0xFF);
 }
