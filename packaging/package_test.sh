@@ -3,7 +3,7 @@
 #        package_test.sh deb BUILD_DIR|FILE.deb
 #        package_test.sh archive FILE.tar.gz
 #        package_test.sh zip BUILD_DIR|FILE.zip
-#        package_test.sh docs
+#        package_test.sh docs [RELEASE_DIR]
 #
 # Checks the programs as a user gets them: put into a fresh prefix by
 # `cmake --install`; as a .deb (made by cpack from BUILD_DIR, or the one
@@ -13,7 +13,8 @@
 # version. Linux programs are run from there (under qemu-user, where they
 # are of another processor: see cmake/targets.tsv) in a directory holding
 # an upper-case KIVO.EXE, and their manual pages rendered. `docs` checks
-# that the README agrees with the files it copies from.
+# that the README agrees with the files it copies from, and with the files
+# of a release (those in RELEASE_DIR, where it is given).
 set -eu
 mode=$1
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,6 +32,23 @@ version=$(sed -n 's/^project(kivosnd VERSION \([0-9.]*\) .*/\1/p' "$source/CMake
 # The lines of the processors' table, without its comments.
 targets() {
   grep -v '^#' "$source/cmake/targets.tsv" | grep .
+}
+
+# The programs' table, likewise: name, output, offset, length, game.
+tools() {
+  grep -v '^#' "$source/tools/tools.tsv" | grep .
+}
+
+# One file a line: each program's NAME, with PREFIX before it and SUFFIX
+# after it.
+each_tool() {
+  tools | while read -r name _output _offset _length _game; do
+    echo "${1-}$name${2-}"
+  done
+}
+
+upper() {
+  echo "$1" | tr a-z A-Z
 }
 
 # The machine number in an ELF file's header.
@@ -95,19 +113,21 @@ runs() {
   (
     cd "$stage/game"
     head -c 200000 /dev/urandom >KIVO.EXE
-    for run in "kivosnd sounds.kvo 115936 4756 SOUNDS.KVO" "kivo2snd sounds.kv2 154048 6248 SOUNDS.KV2"; do
-      set -- $run
-      carries_version "$bin/$1"
-      loads_with_largest_pages "$bin/$1"
+    tools >"$stage/tools"
+    # sh's variables are global: these names are the loop's alone.
+    while read -r tool tool_output tool_offset tool_length _game; do
+      carries_version "$bin/$tool"
+      loads_with_largest_pages "$bin/$tool"
       status=0
-      $(runner "$bin/$1") "$bin/$1" >out 2>err || status=$?
-      [ "$status" -eq 1 ] || fail "$1 exited with $status"
-      printf '%s written...\nDone.\n' "$5" | cmp -s - out || fail "$1 printed $(cat out)"
-      [ ! -s err ] || fail "$1 complained: $(cat err)"
-      tail -c +$(($3 + 1)) KIVO.EXE | head -c "$4" | cmp -s - "$2" || fail "$1 wrote the wrong bytes"
-    done
+      $(runner "$bin/$tool") "$bin/$tool" >out 2>err </dev/null || status=$?
+      [ "$status" -eq 1 ] || fail "$tool exited with $status"
+      printf '%s written...\nDone.\n' "$(upper "$tool_output")" | cmp -s - out || fail "$tool printed $(cat out)"
+      [ ! -s err ] || fail "$tool complained: $(cat err)"
+      tail -c +$((tool_offset + 1)) KIVO.EXE | head -c "$tool_length" | cmp -s - "$tool_output" ||
+        fail "$tool wrote the wrong bytes"
+    done <"$stage/tools"
   )
-  for page in kivosnd kivo2snd; do
+  for page in $(each_tool); do
     file=$(echo "$man1/$page".1*)
     [ -f "$file" ] || fail "no manual page for $page"
     MANWIDTH=80 man -l "$file" 2>"$stage/man.err" | grep -q '^NAME' || fail "$page.1 does not render"
@@ -131,13 +151,19 @@ package() {
 case $mode in
   install)
     cmake --install "$2" --prefix "$stage/prefix" >/dev/null
-    holds_exactly prefix "bin/kivo2snd
-bin/kivosnd
-share/doc/kivosnd/LICENSE
-share/doc/kivosnd/README.md
-share/man/man1/kivo2snd.1
-share/man/man1/kivosnd.1" "the installed tree"
-    runs "$stage/prefix/bin" "$stage/prefix/share/man/man1"
+    # Where GNUInstallDirs put each kind of file, as the build wrote it down.
+    dir() {
+      sed -n "s/^$1=//p" "$2/packaging/install-dirs"
+    }
+    bindir=$(dir bindir "$2")
+    mandir=$(dir mandir "$2")
+    docdir=$(dir docdir "$2")
+    [ -n "$bindir" ] && [ -n "$mandir" ] && [ -n "$docdir" ] || fail "$2/packaging/install-dirs names no folders"
+    holds_exactly prefix "$(each_tool "$bindir/")
+$docdir/LICENSE
+$docdir/README.md
+$(each_tool "$mandir/man1/" .1)" "the installed tree"
+    runs "$stage/prefix/$bindir" "$stage/prefix/$mandir/man1"
     ;;
   deb)
     deb=$(package "$2" DEB deb)
@@ -146,13 +172,12 @@ share/man/man1/kivosnd.1" "the installed tree"
 $(cat "$stage/lintian.out")"
     mkdir "$stage/unpacked"
     dpkg-deb -x "$deb" "$stage/unpacked"
-    holds_exactly unpacked "usr/bin/kivo2snd
-usr/bin/kivosnd
+    # Debian's policy puts each kind of file where it goes.
+    holds_exactly unpacked "$(each_tool usr/bin/)
 usr/share/doc/kivosnd/README.md
 usr/share/doc/kivosnd/changelog.gz
 usr/share/doc/kivosnd/copyright
-usr/share/man/man1/kivo2snd.1.gz
-usr/share/man/man1/kivosnd.1.gz" "$(basename "$deb")"
+$(each_tool usr/share/man/man1/ .1.gz)" "$(basename "$deb")"
     [ "$(dpkg-deb -f "$deb" Package)" = kivosnd ] || fail "package is not named kivosnd"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package is version $(dpkg-deb -f "$deb" Version)"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "package names no maintainer"
@@ -164,7 +189,7 @@ usr/share/man/man1/kivosnd.1.gz" "$(basename "$deb")"
     [ "$(elf_machine "$stage/unpacked/usr/bin/kivosnd")" = "$machine" ] ||
       fail "an $arch package holds $(file -b "$stage/unpacked/usr/bin/kivosnd")"
     # The programs need the C library alone, and the package says so.
-    for program in kivosnd kivo2snd; do
+    for program in $(each_tool); do
       needed=$(readelf -d "$stage/unpacked/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
         grep -v '^ld-linux' | tr '\n' ' ')
       [ "$needed" = "libc.so.6 " ] || fail "$program needs $needed"
@@ -190,10 +215,9 @@ usr/share/man/man1/kivosnd.1.gz" "$(basename "$deb")"
     tar -xzf "$2" -C "$stage/unpacked"
     holds_exactly unpacked "$name/LICENSE
 $name/README.md
-$name/kivo2snd
-$name/kivosnd
+$(each_tool "$name/")
 $name/kivosnd.1" "$(basename "$2")"
-    for program in kivosnd kivo2snd; do
+    for program in $(each_tool); do
       [ "$(elf_machine "$stage/unpacked/$name/$program")" = "$machine" ] ||
         fail "$name holds $(file -b "$stage/unpacked/$name/$program")"
       ! readelf -lW "$stage/unpacked/$name/$program" | grep -q 'program interpreter' ||
@@ -202,7 +226,10 @@ $name/kivosnd.1" "$(basename "$2")"
       [ "$size" -le 32768 ] || fail "$name/$program is $size bytes, more than 32 KiB"
     done
     cmp -s "$source/LICENSE" "$stage/unpacked/$name/LICENSE" || fail "$name/LICENSE is not the licence"
-    ln -s kivosnd.1 "$stage/unpacked/$name/kivo2snd.1"
+    # One page serves every program.
+    for page in $(each_tool); do
+      [ -e "$stage/unpacked/$name/$page.1" ] || ln -s kivosnd.1 "$stage/unpacked/$name/$page.1"
+    done
     runs "$stage/unpacked/$name" "$stage/unpacked/$name"
     ;;
   zip)
@@ -214,8 +241,7 @@ $name/kivosnd.1" "$(basename "$2")"
     holds_exactly unpacked "$folder/EXTRACT.BAT
 $folder/LICENSE.txt
 $folder/README.txt
-$folder/kivo2snd.exe
-$folder/kivosnd.exe" "$(basename "$zip")"
+$(each_tool "$folder/" .exe)" "$(basename "$zip")"
     folder=$stage/unpacked/$folder
     sed 's/$/\r/' "$source/LICENSE" | cmp -s - "$folder/LICENSE.txt" ||
       fail "LICENSE.txt is not the licence with CR LF line ends"
@@ -224,7 +250,7 @@ $folder/kivosnd.exe" "$(basename "$zip")"
     text_page "$folder/README.txt"
     # What Windows shows in the properties of each program, and what each
     # imports: nothing newer than the first 64-bit Windows, XP x64, has.
-    for program in kivosnd kivo2snd; do
+    for program in $(each_tool); do
       carries_version "$folder/$program.exe"
       x86_64-w64-mingw32-objdump -p "$folder/$program.exe" |
         awk '/DLL Name:/ { dll = $3; print "dll " dll } dll == "KERNEL32.dll" && /^\t[0-9a-f]+\t/ { print $3 }' |
@@ -248,12 +274,31 @@ $folder/kivosnd.exe" "$(basename "$zip")"
     cmp -s "$source/tools/extract.bat" "$stage/readme.bat" ||
       fail "the batch example in README.md is not tools/extract.bat:
 $(diff "$source/tools/extract.bat" "$stage/readme.bat")"
-    # It names every package there is to download.
-    targets | while read -r _preset debian _processor _triplet _emulator _elf archive _page; do
-      for file in "kivosnd_<version>_$debian.deb" "kivosnd-<version>-$archive.tar.gz"; do
-        grep -qF "$file" "$source/README.md" || fail "README.md does not name $file"
+    # Its download table, rendered as GitHub renders it, is one table,
+    # whose rows name the files of a release, one each: those that
+    # packaging/release makes or, where a release folder is given, those
+    # that its SHA256SUMS lists.
+    if [ $# -ge 2 ]; then
+      awk '{ print $2 }' "$2/SHA256SUMS" | sed "s/$version/<version>/"
+    else
+      targets | while read -r _preset debian _processor _triplet _emulator _elf archive _page; do
+        echo "kivosnd_<version>_$debian.deb"
+        echo "kivosnd-<version>-$archive.tar.gz"
       done
-    done
+      printf '%s\n' "kivosnd-<version>-windows-x86_64.zip" KIVOSND.zip "kivosnd-<version>-web.html"
+    fi | LC_ALL=C sort >"$stage/release"
+    cmark-gfm -e table "$source/README.md" >"$stage/readme.html" || fail "cmark-gfm does not render README.md"
+    sed -n '/^<h2>Get them<\/h2>$/,/^<h2>/p' "$stage/readme.html" >"$stage/get.html"
+    [ "$(grep -c '^<table>$' "$stage/get.html")" -eq 1 ] ||
+      fail "README.md's 'Get them' renders as $(grep -c '^<table>$' "$stage/get.html") tables, not one"
+    # The second cell of each row.
+    sed -n '/^<tbody>$/,/^<\/tbody>$/p' "$stage/get.html" |
+      awk '/^<tr>$/ { cell = 0 } /^<td>/ && ++cell == 2' |
+      sed 's|^<td><code>\(.*\)</code></td>$|\1|; s/&lt;/</g; s/&gt;/>/g' | LC_ALL=C sort >"$stage/rows"
+    cmp -s "$stage/release" "$stage/rows" || fail "README.md's download table names:
+$(cat "$stage/rows")
+not the release's files:
+$(cat "$stage/release")"
     ;;
   *)
     fail "unknown mode $mode"

@@ -21,10 +21,14 @@ const pageUrl = pathToFileURL(pageFile).href;
 mkdirSync(workDir, { recursive: true });
 const files = mkdtempSync(join(tmpdir(), "kivo-web-"));
 
-const tools = [
-  { value: "kivosnd", offset: 115936, length: 4756, out: "sounds.kvo", written: "SOUNDS.KVO written..." },
-  { value: "kivo2snd", offset: 154048, length: 6248, out: "sounds.kv2", written: "SOUNDS.KV2 written..." },
-];
+// The programs, as tools/tools.tsv gives them: name, output, offset, length, game.
+const tools = readFileSync(new URL("../tools/tools.tsv", import.meta.url), "utf8").split("\n")
+  .filter((line) => line.trim() && !line.startsWith("#"))
+  .map((line) => {
+    const [value, out, offset, length] = line.trim().split(/\s+/);
+    return { value, offset: Number(offset), length: Number(length), out,
+             written: out.toUpperCase() + " written..." };
+  });
 
 // Bytes that give away a copy taken from the wrong place.
 function pattern(size, seed = 1) {

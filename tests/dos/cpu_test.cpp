@@ -6,7 +6,7 @@
 // mode: bits 12-15 stay set on an 8086 and clear on a 286; a 386 keeps
 // what is written to 12-14.
 
-#include "workdir.h"
+#include "tool.h"
 
 #include <cstdint>
 #include <vector>
@@ -150,9 +150,9 @@ start run_start(const std::string &image, cpu model, std::uint16_t block = 0x100
     return s;
 }
 
-class Start : public testing::TestWithParam<const char *> {
+class Start : public testing::TestWithParam<suite::tool> {
 protected:
-    const std::string image = read_file(fs::path(TOOLS_DIR) / GetParam());
+    const std::string image = read_file(suite::tools_dir / program_file(GetParam().program));
 };
 
 TEST_P(Start, TurnsAwayProcessorsOlderThanA386)
@@ -201,9 +201,11 @@ TEST_P(Start, LetsA386GoOnToTheProgram)
     EXPECT_GT(s.writes, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, Start, testing::Values("KIVOSND.COM", "KIVO2SND.COM"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
+// Named as DOS names the program.
+INSTANTIATE_TEST_SUITE_P(Both, Start, testing::ValuesIn(suite::tools),
+                         [](const testing::TestParamInfo<suite::tool> &info) {
+                             const std::string file = program_file(info.param.program);
+                             return file.substr(0, file.find('.'));
                          });
 
 } // namespace

@@ -2,7 +2,7 @@
 // KIVO_FREEDOS_PACKAGE names, such as a release's), unpacked into a folder
 // of its own, and its programs run from BIN, on PATH, in a game's folder.
 
-#include "machine.h"
+#include "tool.h"
 
 #include <iterator>
 #include <regex>
@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+namespace suite {
 namespace {
 
 class FreeDosPackage : public Workdir {
@@ -55,10 +56,11 @@ TEST_F(FreeDosPackage, HoldsTheFreeDosLayout)
         if (entry.back() != '/')
             files.insert(entry);
     }
-    EXPECT_EQ(files, (std::set<std::string>{"APPINFO/KIVOSND.LSM", "BIN/KIVOSND.COM",
-                                            "BIN/KIVO2SND.COM", "DOC/KIVOSND/README.TXT",
-                                            "DOC/KIVOSND/EXTRACT.BAT", "DOC/KIVOSND/LICENSE.TXT",
-                                            "SOURCE/KIVOSND/SOURCES.ZIP"}));
+    std::set<std::string> expected = {"APPINFO/KIVOSND.LSM", "DOC/KIVOSND/README.TXT", "DOC/KIVOSND/EXTRACT.BAT",
+                                      "DOC/KIVOSND/LICENSE.TXT", "SOURCE/KIVOSND/SOURCES.ZIP"};
+    for (const tool &t : tools)
+        expected.insert("BIN/" + program_file(t.program));
+    EXPECT_EQ(files, expected);
     // FreeDOS's own unzip is Info-ZIP's, which reads deflate and nothing newer.
     EXPECT_EQ(std::system(UNZIP " -tq pkg/KIVOSND.zip >unzip.log"), 0) << read_file("unzip.log");
     ASSERT_EQ(std::system(UNZIP " -Z pkg/KIVOSND.zip >unzip.log"), 0);
@@ -103,8 +105,9 @@ TEST_F(FreeDosPackage, HoldsTheFreeDosLayout)
     EXPECT_NE(read_file("DOC/KIVOSND/README.TXT").find("Couldn't allocate memory"), std::string::npos);
 
     // Each program names its version, for a user who asks which it is.
-    EXPECT_NE(read_file("BIN/KIVOSND.COM").find("kivosnd " KIVO_VERSION), std::string::npos);
-    EXPECT_NE(read_file("BIN/KIVO2SND.COM").find("kivo2snd " KIVO_VERSION), std::string::npos);
+    for (const tool &t : tools)
+        EXPECT_NE(read_file("BIN/" + program_file(t.program)).find(t.program + " " KIVO_VERSION), std::string::npos)
+            << t.program;
 
     // The sources of the release, from which the programs build again.
     ASSERT_EQ(std::system(UNZIP " -Z1 SOURCE/KIVOSND/SOURCES.ZIP >sources.list"), 0);
@@ -126,12 +129,20 @@ TEST_F(FreeDosPackage, RunsFromAGameFolderWithItsBinOnPath)
     const std::string exe = pattern(200000);
     write_file("GAME/KIVO.EXE", exe);
     const std::string out = case_drive + "\\RUN.OUT";
-    const result r = run_dos({"SET PATH=" + case_drive + "\\KIVOSND\\BIN", "CD \\GAME", "KIVOSND > " + out,
-                              "KIVO2SND >> " + out});
+    std::vector<std::string> lines = {"SET PATH=" + case_drive + "\\KIVOSND\\BIN", "CD \\GAME"};
+    std::string printed;
+    for (const tool &t : tools) {
+        // The name as a user types it, which DOS finds on PATH as NAME.COM.
+        const std::string typed = program_file(t.program).substr(0, t.program.size());
+        lines.push_back(typed + (lines.size() == 2 ? " > " : " >> ") + out);
+        printed += text(t.writtenmsg + donemsg);
+    }
+    const result r = run_dos(lines);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "SOUNDS.KVO written...\r\nDone.\r\nSOUNDS.KV2 written...\r\nDone.\r\n");
-    EXPECT_EQ(read_file("GAME/SOUNDS.KVO"), exe.substr(115936, 4756));
-    EXPECT_EQ(read_file("GAME/SOUNDS.KV2"), exe.substr(154048, 6248));
+    EXPECT_EQ(r.out, printed);
+    for (const tool &t : tools)
+        EXPECT_TRUE(same_bytes(read_file("GAME/" + t.upper), exe.substr(t.offset, t.length))) << t.upper;
 }
 
 } // namespace
+} // namespace suite
