@@ -11,10 +11,9 @@ SECTIONS
     . = 0x100;
     .text : { KEEP(*(.text.start)) *(.text .text.*) }
     .rodata : { *(.rodata .rodata.*) }
-    .data : { *(.data .data.*) }
-    .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
     /* FreeDOS loads whole paragraphs of the file only. */
-    .pad : { BYTE(0); . = ALIGN(16); }
+    .data : { *(.data .data.*) . = ALIGN(16); }
+    .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
     __bss_start = .;
     .bss : { *(.bss .bss.*) *(COMMON) }
     _end = .;
@@ -29,3 +28,7 @@ SECTIONS
 
 ASSERT(SIZEOF(.init_array) == 0, "start-up runs no static constructors")
 ASSERT(_end <= 0xC000, "a .COM program and its heap must fit in one segment")
+/* The most that the file may hold, which a program may set lower
+   (--defsym): the file is all that lies below the zeroed data. */
+PROVIDE(__file_limit = 0xC000);
+ASSERT(__bss_start - 0x100 <= __file_limit, "the .COM file is larger than __file_limit")

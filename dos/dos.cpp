@@ -93,7 +93,7 @@ int close_tries(std::uint16_t handle, bool cut)
 {
     for (int tries = 1; tries <= 3; ++tries) {
         if (tries > 1 && cut && seek(handle, 0, SEEK_SET))
-            write(handle, "", 0);
+            write(handle, nullptr, 0);
         if (close(handle))
             return tries;
     }
@@ -122,8 +122,8 @@ std::FILE files[20];
 // zero-byte write would cut the file at its position, so none is made.
 std::uint16_t request(std::size_t size, std::size_t count)
 {
-    const std::size_t bytes = size * count;
-    return bytes > 0xFFFF || (size != 0 && bytes / size != count) ? 0 : static_cast<std::uint16_t>(bytes);
+    std::uint16_t bytes;
+    return __builtin_mul_overflow(size, count, &bytes) ? 0 : bytes;
 }
 
 } // namespace
@@ -134,7 +134,8 @@ FILE dos_stdout{1, false}, dos_stderr{2, false};
 
 FILE *fopen(const char *name, const char *mode)
 {
-    const int handle = mode[0] == 'w' ? create(name) : mode[0] == 'r' ? open_for_reading(name) : -1;
+    // The run opens its source with "rb" and its output with "wb" alone.
+    const int handle = mode[0] == 'w' ? create(name) : open_for_reading(name);
     if (handle < 0)
         return nullptr;
     if (handle >= static_cast<int>(sizeof files / sizeof files[0])) {

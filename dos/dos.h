@@ -23,6 +23,7 @@ enum class dos_service : std::uint8_t {
     exec = 0x4B,
     end_program = 0x4C,
     child_status = 0x4D,
+    psp = 0x62,
 };
 
 /// AX for `service`, with `al` in its low byte.

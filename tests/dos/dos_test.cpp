@@ -2,29 +2,26 @@
 // that a DOS kernel may leave a program short of, and the batch example,
 // as DOS runs it.
 
-#include "tool.h"
+#include "memory.h"
 
 namespace suite {
 namespace {
 
 // A .COM program gets the largest block of memory that DOS has free. Where
 // that cannot hold the buffer below the stack, the run must say so, not
-// write over its own stack; with the least memory doc/DOS.md gives, it
-// completes.
+// write over its own stack, and leave the output as it was: in 4 KiB,
+// room for the program and not for its buffer, and in every block short
+// of what it needs; in the least block that holds that, it completes.
 TEST_P(Tool, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
 {
-    write_file("kivo.exe", source(t.offset + t.length));
-    write_file(t.outname, "earlier copy");
-    // 4 KiB: room for the program, not for its buffer; and one paragraph
-    // short of what the run needs.
-    const unsigned least = least_paragraphs(t.program);
-    for (unsigned paragraphs : {256u, least - 1}) {
-        SCOPED_TRACE(paragraphs);
-        expect_failed(run_dos({dosrun(install(t.program), paragraphs)}), allocmsg);
-        EXPECT_EQ(read_file(t.outname), "earlier copy");
-    }
-    expect_done(run_dos({dosrun(install(t.program), least)}));
-    EXPECT_TRUE(same_bytes(read_file(t.outname), block()));
+    write_file("KIVO.EXE", source(t.offset + t.length));
+    std::vector<unsigned> sizes = {256};
+    for (auto n = static_cast<unsigned>(least_need(t) / 16 - 4); n <= (least_need(t) + need_beyond) / 16 + 4; ++n)
+        sizes.push_back(n);
+    const std::vector<block_run> runs = run_in_blocks(t, sizes);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs[0].status, 255u);
+    expect_least_block(t, runs);
 }
 
 // The batch example that comes with the programs, run as DOS runs it: it

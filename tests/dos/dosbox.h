@@ -46,4 +46,8 @@ inline std::string shown_by_batch(const std::string &command)
     return run_dos({"%COMSPEC% /C " + command + " > " + case_drive + "\\RUN.OUT"}).out;
 }
 
+/// Whether the table of DOS faults takes each fault at every later call of
+/// each failed run. DOSBox runs a program in milliseconds, so a case may run thousands.
+inline constexpr bool every_pair = true;
+
 #endif

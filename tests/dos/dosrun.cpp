@@ -21,10 +21,14 @@
 // FAULT: Ecc, DOS's error cc (hex); H, a read or write that moves half the
 // bytes asked for; Z, one that moves none; Xaa, a critical error, with aa
 // (hex) the bits of AH that tell PROGRAM's handler what it may answer, and
-// what DOS does with the answer then. /2 answers PROGRAM's version call as
-// DOS 2.11 does. /L writes LOGFILE with a line for each such call, in hex:
-// the service, the handle, AX and carry as the call ended, and the fault,
-// or -, with the handler's answer after an X fault: "40 0006 0000 0 Z".
+// what DOS does with the answer then. A FAULT that ends in + fails every
+// later call of the same service on the same handle too, as a disk that is
+// gone does. /2 answers PROGRAM's version call as DOS 2.11 does. /L writes
+// LOGFILE with a line for each such call, in hex: the service, the handle,
+// AX and carry as the call ended, and the fault, or -, with the handler's
+// answer after an X fault: "40 0006 0000 0 Z"; then, as PROGRAM ends, a
+// line for each of its handles that is still open, with the bytes that
+// its file holds: "4C 0006 1294 0 -".
 #include "dos.h"
 
 #include <cstdint>
@@ -216,6 +220,9 @@ struct fault {
     std::uint8_t call; // counted from 1; 0 for none
     char kind;         // E, H, Z or X
     std::uint8_t value;
+    bool again;        // and every later call of that service on that handle
+    dos_service service;
+    std::uint16_t handle;
 };
 
 fault faults[2];
@@ -268,6 +275,50 @@ std::uint8_t raise_critical_error(std::uint8_t allowed)
     __builtin_unreachable();
 }
 
+// Calls DOS itself, past the hook that this runs in.
+bool call_dos(dos_regs &r)
+{
+    bool failed;
+    asm volatile("pushfw\n\tlcallw *dos_vector"
+                 : "=@ccc"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 :
+                 : "memory");
+    return !failed;
+}
+
+// The byte at `segment`:`offset`.
+std::uint8_t peek(std::uint16_t segment, std::uint16_t offset)
+{
+    std::uint8_t byte;
+    asm volatile("mov %1, %%es\n\tmovb %%es:(%2), %0\n\tpushw %%ds\n\tpopw %%es"
+                 : "=q"(byte)
+                 : "r"(segment), "b"(offset)
+                 : "memory");
+    return byte;
+}
+
+// Logs each of PROGRAM's handles past the standard five that is still
+// open as it ends, with the bytes that its file holds. DOS writes an open
+// file's directory entry back when it closes the handle, at the latest
+// now: a file that PROGRAM removed while the handle stayed open can come
+// back as the handle has it.
+void log_open_handles()
+{
+    dos_regs psp{dos_ax(dos_service::psp), 0, 0, 0};
+    call_dos(psp);
+    // The PSP's table of PROGRAM's 20 handles, 0xFF where one is closed.
+    for (std::uint16_t handle = 5; handle < 20 && call_count < sizeof calls / sizeof calls[0]; ++handle) {
+        if (peek(psp.bx, static_cast<std::uint16_t>(0x18 + handle)) == 0xFF)
+            continue;
+        dos_regs end{dos_ax(dos_service::seek_file, 2 /* from the end */), handle, 0, 0};
+        call_record &c = calls[call_count++];
+        c.service = dos_service::end_program;
+        c.handle = handle;
+        c.carry = !call_dos(end);
+        c.ax = end.ax;
+    }
+}
+
 } // namespace
 
 extern "C" int hook_before()
@@ -279,6 +330,10 @@ extern "C" int hook_before()
         call_carry = false;
         return give_back;
     }
+    if (service == dos_service::end_program) {
+        log_open_handles();
+        return go_on;
+    }
     const bool touches_file = service == dos_service::create_file || service == dos_service::open_file ||
                               service == dos_service::delete_file || (on_handle(service) && call_bx >= 5);
     if (!touches_file || call_count == sizeof calls / sizeof calls[0])
@@ -286,9 +341,15 @@ extern "C" int hook_before()
     call_record &c = calls[call_count++];
     c.service = service;
     c.handle = on_handle(service) ? call_bx : 0;
-    for (std::size_t i = 0; i < fault_count; ++i)
-        if (faults[i].call == call_count)
-            c.met = faults[i];
+    for (fault &f : faults) {
+        if (f.call == call_count) {
+            f.service = service;
+            f.handle = c.handle;
+        }
+        if (f.call == call_count || (f.again && f.call != 0 && f.call < call_count && f.service == service &&
+                                     f.handle == c.handle))
+            c.met = f;
+    }
     switch (c.met.kind) {
     case 'E':
         call_ax = c.met.value;
@@ -406,6 +467,8 @@ void write_log(const char *name)
             *at++ = c.met.kind;
             if (c.met.kind == 'E' || c.met.kind == 'X')
                 put_hex(at, c.met.value, 2);
+            if (c.met.again)
+                *at++ = '+';
             if (c.met.kind == 'X') {
                 *at++ = '=';
                 put_hex(at, c.answer, 1);
@@ -464,8 +527,9 @@ int main()
             while (*++option >= '0' && *option <= '9')
                 f.call = static_cast<std::uint8_t>(f.call * 10 + (*option - '0'));
             f.kind = *++option;
-            while (*++option != '\0')
+            while (*++option != '\0' && *option != '+')
                 f.value = static_cast<std::uint8_t>(f.value << 4 | hex_digit(*option));
+            f.again = *option == '+';
         }
     }
     const char *statusfile = next_word(at);

@@ -32,11 +32,18 @@ protected:
         int answer;        // the handler's, after a critical error
     };
 
+    // A handle that was still open as the program ended, and the bytes
+    // that its file held then.
+    struct open_handle {
+        unsigned handle, bytes;
+    };
+
     // A run: DOSRUN's fault options, and what the run left.
     struct fault_run {
         std::vector<std::string> faults;
         result r{};
         std::vector<dos_call> log{};
+        std::vector<open_handle> open_at_end{};
         bool left = false; // the output was there after the run
         std::string output{};
     };
@@ -57,8 +64,8 @@ protected:
         case dos_service::read_file:
         case dos_service::write_file: // access denied, invalid handle
             return {"E05", "E06", "H", "Z"};
-        case dos_service::close_file: // invalid handle
-            return {"E06"};
+        case dos_service::close_file: // invalid handle, once and for good
+            return {"E06", "E06+"};
         default: // delete: file not found, access denied
             return {"E02", "E05"};
         }
@@ -133,7 +140,10 @@ protected:
                     c.answer = std::stoi(fault.substr(equals + 1));
                     c.fault.erase(equals);
                 }
-                run.log.push_back(c);
+                if (c.service == dos_service::end_program)
+                    run.open_at_end.push_back({c.handle, c.carry ? ~0u : c.ax});
+                else
+                    run.log.push_back(c);
             }
         }
     }
@@ -194,6 +204,26 @@ protected:
                   : c.service == dos_service::create_file                      ? t.createmsg
                                                            : t.writemsg;
         }
+        // The output's handle is closed by the end of a run that DOS did
+        // not end, unless every try of its close failed, and then it was
+        // cut to nothing first: DOS writes back what it holds.
+        unsigned output = 0xFFFF, closes = 0, failed_closes = 0;
+        for (const dos_call &c : run.log) {
+            if (c.service == dos_service::create_file && !c.carry)
+                output = c.ax;
+            if (c.service == dos_service::close_file && c.handle == output) {
+                ++closes;
+                failed_closes += c.fault != "-" && c.carry;
+            }
+        }
+        const bool never_closed = closes >= 3 && failed_closes == closes;
+        for (const open_handle &h : run.open_at_end) {
+            if (status != 0 && h.handle == output) {
+                EXPECT_TRUE(never_closed) << "the output's handle is open at the end, after " << closes
+                                          << " closes, " << failed_closes << " of them failed";
+                EXPECT_EQ(h.bytes, 0u) << "the open output holds bytes at the end";
+            }
+        }
         if (status == 1) {
             expect_done(run.r);
             EXPECT_TRUE(run.left);
@@ -209,6 +239,10 @@ protected:
         if (!created) {
             EXPECT_TRUE(run.left);
             EXPECT_EQ(run.output, "earlier copy");
+        } else if (status == 255 && !kept && never_closed) {
+            // An empty file may come back, where DOS writes the entry of
+            // the open handle back at the end.
+            EXPECT_EQ(run.output, "") << run.output.size() << " bytes left";
         } else if (status == 255 && !kept) {
             EXPECT_FALSE(run.left) << run.output.size() << " bytes left";
         }
@@ -222,9 +256,10 @@ TEST_P(DosFaults, EndRightWhicheverCallFails)
         expect_right(run);
 }
 
-// The second fault comes at each call after the first, with the service's
-// first error, and at a close also with a critical error, which is where
-// a cut copy could come back.
+// The second fault comes at each call after the first: in DOSBox, which
+// runs a program in milliseconds, each fault that the call can meet; on a
+// DOS kernel, in QEMU, the service's first error, and at a close also a
+// critical error, which is where a cut copy could come back.
 TEST_P(DosFaults, EndRightWhicheverTwoCallsFail)
 {
     write_file("KIVO.EXE", source(t.offset + t.length));
@@ -236,8 +271,11 @@ TEST_P(DosFaults, EndRightWhicheverTwoCallsFail)
         if (single.r.status == 0)
             continue;
         for (std::size_t n = at; n < single.log.size(); ++n) {
-            std::vector<std::string> seconds = {errors_of(single.log[n].service)[0]};
-            if (single.log[n].service == dos_service::close_file)
+            const dos_service service = single.log[n].service;
+            std::vector<std::string> seconds = {errors_of(service)[0]};
+            if (every_pair)
+                seconds = faults_of(service);
+            else if (service == dos_service::close_file)
                 seconds.push_back(on_dos2(single.faults) ? "X00" : "X38");
             for (const std::string &second : seconds)
                 pairs.push_back({{first, "/F" + std::to_string(n + 1) + ":" + second}});

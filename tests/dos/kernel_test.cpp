@@ -2,7 +2,7 @@
 // own floppy, full or write-protected, Ctrl-C from its keyboard, and any
 // block of memory that it loads a program into.
 
-#include "tool.h"
+#include "memory.h"
 
 namespace suite {
 namespace {
@@ -61,55 +61,18 @@ TEST_P(Tool, IgnoresCtrlCWhileItWritesTheOutput)
 
 // A DOS kernel loads a .COM into whatever block is free, however little it
 // holds. In every block from one that holds little more than the file to a
-// little past the least the run needs, a run either completes or says that
-// it cannot have the memory, touching no file: it never hangs, and never
-// prints anything else. One machine runs the whole sweep, each run through
-// DOSRUN, which leaves its status in a file of the run's own.
+// little past the most the run may need, a run either completes or says
+// that it cannot have the memory, touching no file: it never hangs, and
+// never prints anything else. One machine runs the whole sweep.
 TEST_P(Tool, CompletesOrFailsCleanlyInAnyBlockItIsLoadedInto)
 {
     write_file("KIVO.EXE", source(t.offset + t.length));
-    const std::string exe = install(t.program);
-    for (const char *folder : {"E", "O", "S", "T"})
-        fs::create_directory(folder);
-    const unsigned least = least_paragraphs(t.program), from = 100, to = least + 8;
-    std::vector<std::string> lines;
-    for (unsigned n = from; n <= to; ++n) {
-        const std::string at = std::to_string(n);
-        lines.push_back("B:\\DOSRUN.COM B:\\E\\" + at + ".ERR B:\\T\\" + at + ".ST " + at + " B:\\" + exe +
-                        " > B:\\O\\" + at + ".OUT");
-        lines.push_back(std::string("IF EXIST ") + t.upper + " COPY " + t.upper + " B:\\S\\" + at + ".OUT > NUL");
-        lines.push_back(std::string("IF EXIST ") + t.upper + " DEL " + t.upper);
-    }
-    dos_options long_run;
-    long_run.seconds = 600;
-    const result r = run_dos(lines, "", long_run);
-    EXPECT_NE(r.status, -1) << r.err;
-
-    unsigned loaded = 0, next = from;
-    for (; next <= to && fs::exists("T/" + std::to_string(next) + ".ST"); ++next) {
-        SCOPED_TRACE(next);
-        const std::string at = std::to_string(next);
-        const unsigned status = static_cast<unsigned>(std::stoul(read_file("T/" + at + ".ST")));
-        const std::string out = read_file("O/" + at + ".OUT"), err = read_file("E/" + at + ".ERR");
-        if (status == 254) // DOSRUN: DOS would not load the program there
-            continue;
-        ++loaded;
-        if (next >= least) {
-            EXPECT_EQ(status, 1u);
-        }
-        if (status == 1) {
-            EXPECT_EQ(out, text(std::string(t.writtenmsg) + donemsg));
-            EXPECT_EQ(err, "");
-            EXPECT_TRUE(same_bytes(read_file("S/" + at + ".OUT"), block()));
-        } else {
-            EXPECT_EQ(status, 255u);
-            EXPECT_EQ(out, "");
-            EXPECT_EQ(err, text(allocmsg));
-            EXPECT_FALSE(fs::exists("S/" + at + ".OUT"));
-        }
-    }
-    EXPECT_EQ(next, to + 1) << "the sweep ended early:\n" << r.console;
-    EXPECT_GT(loaded, 0u);
+    std::vector<unsigned> sizes;
+    for (unsigned n = 100; n <= (least_need(t) + need_beyond) / 16 + 8; ++n)
+        sizes.push_back(n);
+    const std::vector<block_run> runs = run_in_blocks(t, sizes);
+    EXPECT_EQ(runs.size(), sizes.size()) << "the sweep ended early";
+    expect_least_block(t, runs);
 }
 
 } // namespace
