@@ -73,7 +73,7 @@ async function runOnce(driver, tool) {
   await driver.run();
   for (let tries = 0; tries < 100; ++tries) {
     const state = await driver.state();
-    if (state.lines.length > 0) return state;
+    if (state.lines.length > 0 && !state.busy) return state;
     await new Promise((r) => setTimeout(r, 100));
   }
   return driver.state();
@@ -179,14 +179,15 @@ class Puppet extends Driver {
 
 // In the page: what it shows, and the download's bytes.
 async function readState() {
-  const lines = [...document.querySelector("output").children].map((line) => [line.className,
-    line.textContent.replace(/\n$/, "")]);
+  const output = document.querySelector("output");
+  const lines = [...output.children].map((line) => [line.className, line.textContent.replace(/\n$/, "")]);
+  const busy = output.getAttribute("aria-busy") === "true";
   const anchor = document.querySelector("a[download]");
-  if (!anchor) return { lines, download: null, bytes: null };
+  if (!anchor) return { lines, busy, download: null, bytes: null };
   const buffer = new Uint8Array(await (await fetch(anchor.href)).arrayBuffer());
   let binary = "";
   for (const byte of buffer) binary += String.fromCharCode(byte);
-  return { lines, download: anchor.getAttribute("download"), bytes: btoa(binary) };
+  return { lines, busy, download: anchor.getAttribute("download"), bytes: btoa(binary) };
 }
 
 // In the page: a file dropped on it, as a file manager drops one.
