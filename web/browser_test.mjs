@@ -4,17 +4,25 @@
 // Chromium and Firefox, headless, and in WebKit's MiniBrowser under an Xvfb
 // of its own: each tool's complete run, with the lines it printed and the
 // bytes offered for download; a file one byte short; a dropped file; a file
-// named KIVO.EXE; ten runs without reloading the page; no error in the
-// page's console and no request leaving it. A screenshot of each state goes
-// into WORK_DIR. Every browser, driver and display it starts ends with it.
+// named KIVO.EXE; ten runs without reloading the page; a sparse file of
+// 1 GiB, in about a small file's time and memory, never holding the page's
+// thread; a second press, another game or another file during a run; a
+// phone's narrowest screen; axe-core's audit in Chromium, light and dark;
+// no error in the page's console and no request leaving it. A screenshot
+// of each state goes into WORK_DIR. Every browser, driver and display it
+// starts ends with it.
 
 import { spawn } from "node:child_process";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync,
+         writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
+import { createRequire } from "node:module";
 import puppeteer from "puppeteer-core";
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
 const [pageFile, workDir] = process.argv.slice(2).map((path) => resolve(path));
 const pageUrl = pathToFileURL(pageFile).href;
@@ -131,6 +139,178 @@ async function cases(name, driver) {
   check(`${name}: ten runs without reloading`, steady);
 }
 
+// A kivo.exe of 1 GiB whose first bytes are the pattern, as a disc image
+// picked by mistake may be: sparse, so that it costs the disk nothing.
+function bigSource(head) {
+  const path = join(mkdtempSync(join(files, "case-")), "kivo.exe");
+  const fd = openSync(path, "w");
+  writeSync(fd, pattern(head));
+  ftruncateSync(fd, 1024 * 1024 * 1024);
+  closeSync(fd);
+  return path;
+}
+
+// In the page: presses the button and, while the run goes, does `during`:
+// presses it again, chooses the other game, or chooses another file. Gives
+// what the page showed as the run went, the time from the press to the
+// result, and the longest that the page's own thread was held meanwhile,
+// as a timer that ticks every 5 ms sees it.
+async function pressDuring(during) {
+  const button = document.querySelector("button"), output = document.querySelector("output");
+  let last = performance.now(), longest = 0;
+  const beat = setInterval(() => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+  }, 5);
+  const started = performance.now();
+  button.click();
+  const going = { busy: output.getAttribute("aria-busy") === "true", disabled: button.disabled,
+                  saves: document.querySelectorAll("a[download]").length, said: output.textContent };
+  if (during === "press") button.click();
+  if (during === "game") {
+    const select = document.querySelector("select");
+    select.selectedIndex = (select.selectedIndex + 1) % select.options.length;
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  }
+  if (during === "file") {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(16)], "other.exe"));
+    const input = document.querySelector("input[type=file]");
+    input.files = transfer.files;
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+  }
+  while (output.getAttribute("aria-busy") === "true") await new Promise((r) => setTimeout(r, 1));
+  const elapsed = performance.now() - started;
+  clearInterval(beat);
+  return { ...going, elapsed, longest: Math.max(longest, performance.now() - last),
+           savesAfter: document.querySelectorAll("a[download]").length };
+}
+
+// In the page: whether each choice of the game fits the menu's box, as wide
+// as the menu would be for that choice alone.
+function choicesFit() {
+  const select = document.querySelector("select");
+  return [...select.options].every((option) => {
+    const alone = select.cloneNode(false);
+    alone.style.cssText = "position: absolute; visibility: hidden; max-width: none; width: auto";
+    alone.append(option.cloneNode(true));
+    document.body.append(alone);
+    const needs = alone.offsetWidth;
+    alone.remove();
+    return needs <= select.offsetWidth;
+  });
+}
+
+// In the page: whether the result and the Save control are all within the
+// viewport.
+function outcomeInView() {
+  return ["output", "a[download]"].every((selector) => {
+    const box = document.querySelector(selector).getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight;
+  });
+}
+
+// The resident memory of a process and all its descendants, in bytes.
+function treeMemory(pid) {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch { /* gone meanwhile */ }
+  }
+  let total = 0;
+  const tree = new Set([pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [child, parent] of parents)
+      if (tree.has(parent) && !tree.has(child)) { tree.add(child); grew = true; }
+  }
+  for (const member of tree) {
+    try {
+      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${member}/status`, "utf8"))[1]) * 1024;
+    } catch { /* gone, or a thread with no memory of its own */ }
+  }
+  return total;
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+async function runCases(name, driver) {
+  const t = tools[0], other = tools[1];
+  const block = (seed = 1) => Buffer.from(pattern(t.offset + t.length, seed).slice(t.offset));
+
+  // A file of 1 GiB costs what a small one does: the run reads the block
+  // where it lies and no more, in a worker, never holding the page.
+  const small = source("kivo.exe", 120 * 1024 + 17);
+  const big = bigSource(other.offset + other.length);
+  const times = { small: [], big: [] };
+  let longest = 0, grew = 0, right = true;
+  await driver.pick(t.value);
+  await driver.choose(small);
+  await driver.evaluate(pressDuring, "");
+  const before = driver.pid ? treeMemory(driver.pid) : 0;
+  for (let i = 0; i < 5; ++i) {
+    for (const [size, path] of [["small", small], ["big", big]]) {
+      await driver.choose(path);
+      const run = await driver.evaluate(pressDuring, "");
+      times[size].push(run.elapsed);
+      longest = Math.max(longest, run.longest);
+      const state = await driver.state();
+      right &&= state.download === t.out && Buffer.from(state.bytes, "base64").equals(block());
+      if (driver.pid) grew = Math.max(grew, treeMemory(driver.pid) - before);
+    }
+  }
+  check(`${name}: a file of 1 GiB gives the block`, right);
+  check(`${name}: a file of 1 GiB takes at most twice a small one's time`, median(times.big) <= 2 * median(times.small),
+        `medians ${median(times.big).toFixed(1)} and ${median(times.small).toFixed(1)} ms`);
+  check(`${name}: the page's thread is never held 50 ms`, longest <= 50, `${longest.toFixed(1)} ms`);
+  if (driver.pid) {
+    check(`${name}: a file of 1 GiB takes at most 64 MB more memory`, grew <= 64 * 1024 * 1024,
+          `${(grew / 1024 / 1024).toFixed(1)} MB`);
+  }
+  console.log(`browser_test: ${name}: press to result, median ${median(times.small).toFixed(1)} ms for 120 KiB, ` +
+              `${median(times.big).toFixed(1)} ms for 1 GiB; the page's thread held at most ${longest.toFixed(1)} ms` +
+              (driver.pid ? `; ${(grew / 1024 / 1024).toFixed(1)} MB more memory at most` : ""));
+
+  // As a run goes, it says so, and nothing of the run before stays; a
+  // second press, another game or another file changes nothing of it.
+  for (const during of ["press", "game", "file"]) {
+    await driver.pick(t.value);
+    await driver.choose(big);
+    const run = await driver.evaluate(pressDuring, during);
+    const state = await driver.state();
+    check(`${name}: a run says it is copying, with the button off and no Save control`,
+          run.busy && run.disabled && run.saves === 0 && /Copying/.test(run.said), JSON.stringify(run));
+    check(`${name}: with a ${during} during a run, one run of the game and file of the press`,
+          run.savesAfter === 1 && state.download === t.out && Buffer.from(state.bytes, "base64").equals(block()) &&
+          JSON.stringify(state.lines) === JSON.stringify([["stdout", t.written], ["stdout", "Done."]]),
+          JSON.stringify({ ...state, bytes: undefined, saves: run.savesAfter }));
+  }
+
+  // A drop after a pick: the file input names the dropped file too.
+  await driver.choose(small);
+  await driver.drop("dropped.bin", Buffer.from(pattern(t.offset + t.length, 7)).toString("base64"));
+  const named = await driver.evaluate(() => [document.querySelector("input[type=file]").files[0]?.name,
+                                             document.getElementById("chosen").textContent]);
+  check(`${name}: a dropped file is the one the page names`,
+        named[0] === "dropped.bin" && named[1] === "Chosen: dropped.bin", JSON.stringify(named));
+
+  // What next: a failure's hint stands beside the tool's line, not in it.
+  await driver.choose(source("kivo.exe", t.offset));
+  await driver.evaluate(pressDuring, "");
+  const failure = await driver.state();
+  const hint = await driver.evaluate(() => document.getElementById("next").textContent);
+  check(`${name}: a failure shows the tool's line alone, and a hint beside it`,
+        JSON.stringify(failure.lines) === JSON.stringify([["stderr", "Couldn't read KIVO.EXE."]]) &&
+        /other game/.test(hint), hint);
+}
+
 // Chromium and Firefox, through puppeteer-core: CDP and WebDriver BiDi.
 class Puppet extends Driver {
   static async open(product, executablePath) {
@@ -142,7 +322,7 @@ class Puppet extends Driver {
     const browser = await puppeteer.launch({ browser: product, executablePath, args, headless: true,
                                              userDataDir: mkdtempSync(join(files, "profile-")) });
     const page = await browser.newPage();
-    const driver = new Puppet(browser, page);
+    const driver = new Puppet(browser, page, product);
     page.on("console", (message) => {
       if (message.type() === "error") driver.errors.push(message.text());
     });
@@ -156,9 +336,39 @@ class Puppet extends Driver {
     await page.goto(pageUrl);
     return driver;
   }
-  constructor(browser, page) {
+  constructor(browser, page, product) {
     super();
-    Object.assign(this, { browser, page, errors: [], requests: [] });
+    Object.assign(this, { browser, page, product, errors: [], requests: [] });
+    // axe-core runs in Chromium, in each state of the page, light and dark.
+    if (product === "chrome") this.audit = this.axe;
+  }
+  async axe(name) {
+    const t = tools[0];
+    const states = [
+      ["start", async () => { await this.page.reload(); }],
+      ["done", async () => {
+        await this.choose(source("kivo.exe", t.offset + t.length));
+        await this.pick(t.value);
+        await this.evaluate(pressDuring, "");
+      }],
+      ["failed", async () => {
+        await this.choose(source("kivo.exe", t.offset));
+        await this.evaluate(pressDuring, "");
+      }],
+    ];
+    for (const scheme of ["light", "dark"]) {
+      await this.page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+      for (const [state, reach] of states) {
+        await reach();
+        await this.page.evaluate(axeSource);
+        const found = await this.page.evaluate(() => axe.run(document, { runOnly: { type: "tag", values:
+          ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa", "best-practice"] } })
+          .then((results) => results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`)));
+        check(`${name}: axe-core finds nothing in the ${scheme} ${state} page`, found.length === 0, found.join("; "));
+        if (scheme === "dark") await this.screenshot(`${name}-dark-${state}`);
+      }
+    }
+    await this.page.emulateMediaFeatures([]);
   }
   async choose(path) { await (await this.page.$("input[type=file]")).uploadFile(path); }
   async pick(tool) { await this.page.select("select", tool); }
@@ -167,6 +377,9 @@ class Puppet extends Driver {
     await this.page.click("button");
   }
   async state() { return this.page.evaluate(readState); }
+  async evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
+  get pid() { return this.browser.process()?.pid; }
+  async viewport(width, height) { await this.page.setViewport({ width, height }); }
   async drop(name, base64) { await this.page.evaluate(dropFile, name, base64); }
   async screenshot(name) { await this.page.screenshot({ path: join(workDir, name + ".png") }); }
   // Whether the page fits a viewport so wide, with no sideways scrolling.
@@ -263,6 +476,13 @@ class WebKit extends Driver {
     return this.call("POST", "/execute/async", {
       script: `const done = arguments[arguments.length - 1]; (${readState})().then(done);`, args: [] });
   }
+  async evaluate(fn, ...args) {
+    return this.call("POST", "/execute/async", {
+      script: `const done = arguments[arguments.length - 1];
+               Promise.resolve((${fn})(...[...arguments].slice(0, -1)))
+                 .then(done, (error) => done({ error: String(error) }));`,
+      args });
+  }
   async drop(name, base64) {
     await this.call("POST", "/execute/sync", { script: `(${dropFile})(arguments[0], arguments[1]);`,
                                                args: [name, base64] });
@@ -317,6 +537,21 @@ try {
       started.push(driver);
       await driver.screenshot(`${name}-start`);
       await cases(name, driver);
+      await runCases(name, driver);
+      if (driver.viewport) {
+        // The narrowest phone: every choice fits its box, and a run's
+        // outcome and its Save control come into view.
+        await driver.viewport(320, 568);
+        check(`${name}: at 320 px every choice fits the menu`, await driver.evaluate(choicesFit));
+        await driver.pick(tools[0].value);
+        await driver.choose(source("kivo.exe", tools[0].offset + tools[0].length));
+        await driver.evaluate(pressDuring, "");
+        await driver.screenshot(`${name}-320`);
+        check(`${name}: at 320x568 the result and Save control are in view`,
+              await driver.evaluate(outcomeInView));
+        await driver.viewport(390, 844);
+      }
+      if (driver.audit) await driver.audit(name);
       if (driver.fits) {
         // At 200 % zoom a phone's 390 pixels are 195 for the page.
         check(`${name}: readable at 200 % zoom on a phone`, await driver.fits(195));
