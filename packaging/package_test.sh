@@ -112,7 +112,8 @@ runs() {
   mkdir "$stage/game"
   (
     cd "$stage/game"
-    head -c 200000 /dev/urandom >KIVO.EXE
+    # Longer than the most that any program reads.
+    head -c "$(tools | awk '$3 + $4 > most { most = $3 + $4 } END { print most + 100 }')" /dev/urandom >KIVO.EXE
     tools >"$stage/tools"
     # sh's variables are global: these names are the loop's alone.
     while read -r tool tool_output tool_offset tool_length _game; do

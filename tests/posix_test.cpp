@@ -41,7 +41,10 @@ TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
     fs::create_directory("saves");
     const bool own = make_full_device();
     const std::string device = own ? "full" : "/dev/full", as = own ? "" : unprivileged();
-    const std::string limited = "sh -c 'ulimit -f 2 && trap \"\" XFSZ && exec \"$0\" \"$@\"' ";
+    // A limit of half the block or less, but room for the message that
+    // goes to a file too, in the shell's blocks of 512 bytes.
+    const std::string limited =
+        "sh -c 'ulimit -f " + std::to_string(std::max<std::size_t>(1, t.length / 1024)) + " && trap \"\" XFSZ && exec \"$0\" \"$@\"' ";
     for (const std::string &name : {t.outname, t.upper}) {
         SCOPED_TRACE(name);
         write_file(name, "earlier copy");
@@ -67,8 +70,8 @@ TEST_P(Tool, PrefersTheExactSpellingOverOtherCases)
 {
     write_file("KIVO.EXE", source(t.offset + t.length) + "upper");
     write_file("kivo.exe", pattern(t.offset + t.length, 2));
-    write_file("SOUNDS.KVO", "other case");
-    write_file("SOUNDS.KV2", "other case");
+    for (const tool &u : tools)
+        write_file(u.upper, "other case");
     write_file(t.outname, "earlier copy");
     expect_done(run(t.program));
     EXPECT_TRUE(same_bytes(read_file(t.outname), pattern(t.offset + t.length, 2).substr(t.offset)));

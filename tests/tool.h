@@ -6,6 +6,7 @@
 
 #include "machine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <vector>
@@ -46,6 +47,15 @@ inline std::vector<tool> table()
 }
 
 inline const std::vector<tool> tools = table();
+
+/// The most of kivo.exe that any of the programs reads.
+inline std::size_t reach()
+{
+    std::size_t most = 0;
+    for (const tool &t : tools)
+        most = std::max(most, t.offset + t.length);
+    return most;
+}
 
 /// Names the case in test listings by its program rather than its bytes.
 inline void PrintTo(const tool &t, std::ostream *os)

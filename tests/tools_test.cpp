@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Both, Tool, testing::ValuesIn(tools), tool_name);
 
 TEST_F(Tools, BothRunInOneDirectoryWithoutTouchingEachOther)
 {
-    const std::string exe = pattern(tools[1].offset + tools[1].length + 100);
+    const std::string exe = pattern(reach() + 100);
     write_file("kivo.exe", exe);
     for (const tool &t : tools) {
         const result r = run(t.program);

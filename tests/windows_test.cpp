@@ -22,7 +22,7 @@ TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
     std::string here = read_file("unix.dir");
     here.erase(here.find_last_not_of("\r\n") + 1);
     const std::string command = "start /unix /bin/sh -c \"cd '" + here +
-                                "' && ulimit -f 2 && trap '' XFSZ && " WINE " " + exe +
+                                "' && ulimit -f " + std::to_string(std::max<std::size_t>(1, t.length / 1024)) + " && trap '' XFSZ && " WINE " " + exe +
                                 " >run.out 2>run.err </dev/null; echo $? >run.tmp && mv run.tmp run.st\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
     // start does not wait for a Unix program: the shell's last file says it is done.

@@ -126,7 +126,7 @@ TEST_F(FreeDosPackage, RunsFromAGameFolderWithItsBinOnPath)
     // Only the package goes onto the DOS drive.
     fs::remove_all("pkg");
     fs::create_directory("GAME");
-    const std::string exe = pattern(200000);
+    const std::string exe = pattern(reach() + 100);
     write_file("GAME/KIVO.EXE", exe);
     const std::string out = case_drive + "\\RUN.OUT";
     std::vector<std::string> lines = {"SET PATH=" + case_drive + "\\KIVOSND\\BIN", "CD \\GAME"};
