@@ -43,8 +43,8 @@ TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
     const std::string device = own ? "full" : "/dev/full", as = own ? "" : unprivileged();
     // A limit of half the block or less, but room for the message that
     // goes to a file too, in the shell's blocks of 512 bytes.
-    const std::string limited =
-        "sh -c 'ulimit -f " + std::to_string(std::max<std::size_t>(1, t.length / 1024)) + " && trap \"\" XFSZ && exec \"$0\" \"$@\"' ";
+    const std::string blocks = std::to_string(std::max<std::size_t>(1, t.length / 1024));
+    const std::string limited = "sh -c 'ulimit -f " + blocks + " && trap \"\" XFSZ && exec \"$0\" \"$@\"' ";
     for (const std::string &name : {t.outname, t.upper}) {
         SCOPED_TRACE(name);
         write_file(name, "earlier copy");

@@ -21,8 +21,10 @@ TEST_P(Tool, RemovesAnOutputThatCouldNotBeWrittenWhole)
     ASSERT_EQ(std::system("winepath -u . >unix.dir"), 0);
     std::string here = read_file("unix.dir");
     here.erase(here.find_last_not_of("\r\n") + 1);
-    const std::string command = "start /unix /bin/sh -c \"cd '" + here +
-                                "' && ulimit -f " + std::to_string(std::max<std::size_t>(1, t.length / 1024)) + " && trap '' XFSZ && " WINE " " + exe +
+    // Half the block or less, as on Linux, in the shell's 512-byte blocks.
+    const std::string blocks = std::to_string(std::max<std::size_t>(1, t.length / 1024));
+    const std::string command = "start /unix /bin/sh -c \"cd '" + here + "' && ulimit -f " + blocks +
+                                " && trap '' XFSZ && " WINE " " + exe +
                                 " >run.out 2>run.err </dev/null; echo $? >run.tmp && mv run.tmp run.st\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
     // start does not wait for a Unix program: the shell's last file says it is done.

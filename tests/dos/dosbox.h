@@ -9,8 +9,9 @@
 /// Runs `lines` as a batch file in DOSBox, with the current directory as
 /// drive C: and the current drive (see write_batch and read_batch). `as`
 /// goes before the command that starts DOSBox (setpriv, for another user).
-/// A DOSBox that has not ended after `options.seconds` is stopped; its
-/// drives are its own, and fill as the host does.
+/// A DOSBox that has not ended after `options.seconds` is stopped. Its C:
+/// is the host's folder: it has no floppy of the case's own to fill or
+/// write-protect.
 inline result run_dos(const std::vector<std::string> &lines, const std::string &as = "",
                       const dos_options &options = {})
 {
@@ -30,8 +31,8 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
 
     const std::string command =
         as + "env HOME='" + box.string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-        "timeout " + std::to_string(options.seconds) + " " DOSBOX " -conf '" + (box / "dosbox.conf").string() + "' -c 'MOUNT C \"" +
-        drive.string() + "\"' -c C: -c 'CALL RUN.BAT' -c EXIT >'" + (box / "log").string() +
+        "timeout " + std::to_string(options.seconds) + " " DOSBOX " -conf '" + (box / "dosbox.conf").string() +
+        "' -c 'MOUNT C \"" + drive.string() + "\"' -c C: -c 'CALL RUN.BAT' -c EXIT >'" + (box / "log").string() +
         "' 2>&1 </dev/null";
     std::system(command.c_str());
     const result r = read_batch(read_file(box / "log"));
@@ -47,7 +48,8 @@ inline std::string shown_by_batch(const std::string &command)
 }
 
 /// Whether the table of DOS faults takes each fault at every later call of
-/// each failed run. DOSBox runs a program in milliseconds, so a case may run thousands.
+/// each failed run: DOSBox runs a program in milliseconds, so a case may
+/// run thousands.
 inline constexpr bool every_pair = true;
 
 #endif

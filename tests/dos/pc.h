@@ -114,7 +114,8 @@ inline std::string shown_by_batch(const std::string &command)
 }
 
 /// Whether the table of DOS faults takes each fault at every later call of
-/// each failed run. A PC in QEMU takes a second and more for a program, so a case runs fewer.
+/// each failed run: a PC in QEMU takes a second and more for a program, so
+/// a case runs fewer.
 inline constexpr bool every_pair = false;
 
 #endif
