@@ -7,13 +7,14 @@
 
 namespace {
 
-// The source and the buffer, held from where they are had to the end of
-// the run, however it ends. The output is closed where its close is checked.
-struct holding {
+// Owns the source file and the buffer, and frees both however extract()
+// returns. The output file is closed by hand, because its close must be
+// checked.
+struct source_and_buffer {
     std::FILE *kivo;
     unsigned char *sounds = nullptr;
 
-    ~holding()
+    ~source_and_buffer()
     {
         std::free(sounds);
         std::fclose(kivo);
@@ -34,22 +35,22 @@ int extract(const profile &p)
     std::FILE *kivo = std::fopen(stored_name(p.srcname, srcfound), "rb");
     if (kivo == nullptr)
         return fail(p.openmsg);
-    holding run{kivo};
+    source_and_buffer owned{kivo};
     // The block moves in one request each way, and a stream buffer would
-    // only split it into more system calls. Should this fail, the stream
-    // stays buffered, which is slower but no less right.
+    // only split it into more system calls. If this fails, the stream stays
+    // buffered, which is slower but still right.
     std::setvbuf(kivo, nullptr, _IONBF, 0);
 
     if (std::fseek(kivo, p.offset, SEEK_SET) != 0)
         return fail(p.readmsg);
 
-    run.sounds = static_cast<unsigned char *>(std::malloc(p.length));
-    if (run.sounds == nullptr)
+    owned.sounds = static_cast<unsigned char *>(std::malloc(p.length));
+    if (owned.sounds == nullptr)
         return fail("Couldn't allocate memory\n");
 
-    // A short source would leave stale buffer bytes in the copy, so it fails
-    // before the output is touched and an earlier copy survives.
-    if (std::fread(run.sounds, 1, p.length, kivo) != p.length)
+    // A short source would leave stale buffer bytes in the copy. So it fails
+    // before the output is touched, and an earlier copy survives.
+    if (std::fread(owned.sounds, 1, p.length, kivo) != p.length)
         return fail(p.readmsg);
 
     char outfound[name_size];
@@ -58,9 +59,9 @@ int extract(const profile &p)
     if (newfile == nullptr)
         return fail(p.createmsg);
     std::setvbuf(newfile, nullptr, _IONBF, 0);
-    const bool written = std::fwrite(run.sounds, 1, p.length, newfile) == p.length;
+    const bool written = std::fwrite(owned.sounds, 1, p.length, newfile) == p.length;
     // Some file systems report a failed write only at the close. A cut copy
-    // is worse than none, so it goes.
+    // is worse than none, so it is removed.
     if (std::fclose(newfile) != 0 || !written) {
         remove_written(outname);
         return fail(p.writemsg);

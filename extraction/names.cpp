@@ -26,9 +26,8 @@ int remove_written(const char *name)
 #include <cstdlib>
 #include <cstring>
 
-// readdir of a 32-bit build without large-file support fails on file
-// systems that hand out 64-bit directory offsets or inode numbers, on any
-// system that has such builds.
+// A 32-bit build without large-file support fails in readdir on file
+// systems that hand out 64-bit directory offsets or inode numbers.
 static_assert(sizeof(off_t) == 8 && sizeof(dirent::d_ino) == 8, "build with _FILE_OFFSET_BITS=64");
 
 const char *stored_name(const char *name, char (&found)[name_size])
@@ -40,22 +39,22 @@ const char *stored_name(const char *name, char (&found)[name_size])
         return name;
     found[0] = '\0';
     while (const dirent *entry = readdir(dir))
-        if (!weigh_spelling(entry->d_name, name, found))
+        if (note_spelling(entry->d_name, name, found))
             break;
     closedir(dir);
     return found[0] == '\0' ? name : found;
 }
 
-bool weigh_spelling(const char *entry, const char *name, char (&found)[name_size])
+bool note_spelling(const char *entry, const char *name, char (&found)[name_size])
 {
     if (std::strcmp(entry, name) == 0) {
         found[0] = '\0';
-        return false;
+        return true;
     }
     if (strcasecmp(entry, name) == 0 && std::strlen(entry) < name_size &&
         (found[0] == '\0' || std::strcmp(found, entry) > 0))
         std::strcpy(found, entry);
-    return true;
+    return false;
 }
 
 int remove_written(const char *name)

@@ -1,5 +1,5 @@
-// The choice among a directory's spellings of a name, fed entries in any
-// order, where names keep their case.
+// The choice among a directory's spellings of a name, where names keep
+// their case. The entries come in every order that a listing could give.
 
 #include "names.h"
 
@@ -13,7 +13,7 @@
 namespace {
 
 // Among several spellings of a name, none of them exact, the first in byte
-// order is taken, in whatever order the directory lists them; the exact
+// order is taken, whatever order the directory lists them in. The exact
 // spelling, wherever it comes, ends the search with nothing found.
 TEST(Spellings, TheFirstOtherSpellingInByteOrderInAnyListingOrder)
 {
@@ -37,7 +37,7 @@ TEST(Spellings, TheFirstOtherSpellingInByteOrderInAnyListingOrder)
             SCOPED_TRACE(listed);
             char found[name_size] = "";
             for (const char *entry : order)
-                if (!weigh_spelling(entry, "kivo.exe", found))
+                if (note_spelling(entry, "kivo.exe", found))
                     break;
             EXPECT_STREQ(found, l.found);
         } while (std::next_permutation(order.begin(), order.end(), before));
