@@ -1,5 +1,5 @@
-# Cross-builds the Windows console programs with Debian's mingw-w64 and runs
-# them, and the tests, under wine.
+# Cross-builds the Windows console programs with Debian's mingw-w64. The
+# tests run them, and themselves, under wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -18,7 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # model of the compiler has.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# wine-user runs wine from PATH; a missing wine should stop the configure,
-# not the first test.
+# The tests run the programs under wine (see tests/windows). A missing wine
+# should stop the configure, not the first test.
 find_program(WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-user ${CMAKE_BINARY_DIR}/wine-home)

@@ -1,19 +1,19 @@
 #!/bin/sh
 # Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR OWNCONSOLE
 #
-# kivosnd.exe as Explorer starts it, in a console window of its own:
-# wine's wineconsole, on a display of Xvfb's. After a complete run and
+# Runs kivosnd.exe as Explorer starts it, in a console window of its own:
+# under wine's wineconsole, on an Xvfb display. After a complete run and
 # after a failure, the program must still be there seconds later, waiting
-# for a key, and a key (xdotool's) must end it with the run's status.
+# for a key, and a key (sent by xdotool) must end it with the run's status.
 # Started by a batch file in a console window, it shares that console and
-# must end at once. Started by a program with no console, which gives it a
-# console of its own (OWNCONSOLE), it waits too, unless its input is not
-# the console (< NUL), when it must end at once.
+# must end at once. Started by a program with no console (OWNCONSOLE),
+# which gives it a console of its own, it waits too, unless its input is
+# not the console (< NUL); then it must end at once.
 #
-# WINE_HOME is a wine prefix of this test's own, made on its first run:
-# wine draws every window of a prefix through the desktop of the prefix's
-# first process, and where that process had no display, as the suite's
-# others have none, wineconsole's window gets no console.
+# WINE_HOME is a wine prefix of this test's own, made on its first run.
+# Wine draws every window of a prefix through the desktop of the prefix's
+# first process. If that process had no display, as the suite's other
+# programs have none, wineconsole's window gets no console.
 set -eu
 wine_user=$1
 home=$2
@@ -22,7 +22,8 @@ ownconsole=$4
 work=$(mktemp -d)
 chmod 755 "$work"
 xvfb=
-# A case that fails part way leaves its program waiting in its window.
+# A case that fails part way leaves its program waiting in its window, so
+# the exit ends wine's server too.
 trap '[ ! -d "$home/prefix" ] || "$wine_user" "$home" wineserver -k 2>/dev/null
       [ -z "$xvfb" ] || kill "$xvfb"; rm -rf "$work"' EXIT
 
@@ -47,11 +48,11 @@ DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
 # NAME SOURCE STATUS: runs kivosnd.exe in a folder of its own, with a
-# kivo.exe long enough for it when SOURCE is yes.
+# kivo.exe long enough for it if SOURCE is yes, and expects STATUS.
 run_case() {
   dir=$work/$1
   mkdir "$dir"
-  # The program may run as another user (see wine-user), who writes here.
+  # The program may run as another user (see wine-user), who must write here.
   chmod 777 "$dir"
   cp "$tools/kivosnd.exe" "$dir/"
   [ "$2" = no ] || head -c 200000 /dev/urandom >"$dir/kivo.exe"
@@ -61,8 +62,8 @@ run_case() {
     "$wine_user" "$home" wineconsole kivosnd.exe || status=$?
     echo "$status" >"$dir/status"
   ) &
-  # A complete run shows itself by its output; a failure, by nothing, so
-  # its window is what there is to wait for.
+  # A complete run shows itself by its output. A failure writes nothing,
+  # so the case waits for its window instead.
   for _ in $(seq 600); do
     if [ "$2" = yes ]; then
       [ -f "$dir/sounds.kvo" ] && [ "$(wc -c <"$dir/sounds.kvo")" -eq 4756 ] && break
@@ -74,11 +75,11 @@ run_case() {
   sleep 5
   [ ! -e "$dir/status" ] || fail "$1: the window closed without a key, with status $(cat "$dir/status")"
   [ "$2" = yes ] || [ ! -e "$dir/sounds.kvo" ] || fail "$1: a failed run wrote sounds.kvo"
-  # A key pressed before the question is not its answer, so press until the
-  # program ends.
+  # The program ignores a key pressed before its question, so the case
+  # presses keys until the program ends.
   for _ in $(seq 60); do
     [ -e "$dir/status" ] && break
-    # With no window manager, the key goes where the pointer is.
+    # There is no window manager, so the key goes where the pointer is.
     xdotool search --limit 1 --name kivosnd mousemove --window %1 20 20 key Return >/dev/null 2>&1 || true
     sleep 0.5
   done
@@ -90,9 +91,9 @@ run_case complete yes 1
 run_case failure no 255
 
 # NAME STATUS COMMAND...: runs COMMAND under wine in a folder of its own,
-# with kivosnd.exe, a kivo.exe long enough for it and OWNCONSOLE beside
-# it, and RUN.BAT, which runs kivosnd.exe; it must end with STATUS within
-# 30 s, no key pressed.
+# which holds kivosnd.exe, a kivo.exe long enough for it, OWNCONSOLE, and
+# RUN.BAT, which runs kivosnd.exe. COMMAND must end with STATUS within 30 s,
+# with no key pressed.
 run_unheld() {
   name=$1 want=$2
   shift 2
@@ -113,6 +114,6 @@ run_unheld() {
 }
 
 run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
-# OWNCONSOLE ends with 99 where the program was still waiting after 5 s.
+# OWNCONSOLE ends with 99 if the program was still waiting after 5 s.
 run_unheld own_console 99 "$(basename "$ownconsole")" kivosnd.exe
 run_unheld own_console_input_nul 1 "$(basename "$ownconsole")" /NUL kivosnd.exe

@@ -1,6 +1,6 @@
-// A stand-in for one of the programs, for the batch example's test: it ends
+// Stands in for one of the programs in the batch example's test. It ends
 // with the status that KIVO_STANDIN_STATUS names, as a program that was
-// broken off, or is not ours, might.
+// broken off, or another program of the same name, might.
 #include <cstdlib>
 
 int main()

@@ -1,5 +1,8 @@
-#ifndef TESTS_WORKDIR_H
-#define TESTS_WORKDIR_H
+#ifndef TESTS_CASE_FOLDER_H
+#define TESTS_CASE_FOLDER_H
+
+// The folder that each case works in, and the file helpers that every
+// machine's cases use.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #ifndef _WIN32
@@ -16,11 +20,11 @@
 
 namespace fs = std::filesystem;
 
-/// Each case has a fresh, empty folder of its own, which holds all that it
-/// makes: the folder that the programs run in, which it leaves as the
-/// current directory, since that is where the tools look, and beside that
-/// whatever a machine keeps of its own, such as its disks and logs.
-class Workdir : public testing::Test {
+/// Gives each case a new, empty folder of its own, and removes it when the
+/// case ends. The programs run in its subfolder run/, which is the current
+/// directory during the case, since that is where the programs look. A
+/// machine keeps its own files, such as its disks and logs, beside run/.
+class CaseFolder : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -42,9 +46,10 @@ protected:
         fs::remove_all(root_, ignored);
     }
 
-    /// What goes before a program's command to run it as a user whom
-    /// permission bits stop: nothing, but for root, who runs it as nobody,
-    /// and opens the case's folders to nobody for it.
+    /// Returns what goes before a program's command to run it as a user
+    /// whom permission bits stop. Root ignores them, so as root this runs
+    /// the program as nobody, and opens the case's folders to nobody first.
+    /// For anyone else it returns nothing.
     std::string unprivileged() const
     {
 #ifdef _WIN32
@@ -68,9 +73,9 @@ private:
     fs::path home_;
 };
 
-/// Bytes that give away a copy taken from the wrong place: a pseudo-random
-/// run (the same on every call), which also holds the bytes a text-mode
-/// stream would translate, CR, LF and ^Z.
+/// Returns `size` pseudo-random bytes, the same on every call with the same
+/// seed. A copy taken from the wrong place shows in them. They also hold
+/// CR, LF and ^Z, which a text-mode stream would change.
 inline std::string pattern(std::size_t size, std::uint32_t seed = 1)
 {
     std::string bytes(size, '\0');
@@ -84,8 +89,9 @@ inline std::string pattern(std::size_t size, std::uint32_t seed = 1)
     return bytes;
 }
 
-/// What a run of a program gave: its exit status and what it printed;
-/// and, where the machine that ran it shows it, the console's text.
+/// What one run of a program gave: its exit status and what it printed.
+/// `console` is the text that the machine's console showed, where the
+/// machine can show it (the DOS PCs).
 struct result {
     int status;
     std::string out;
@@ -93,16 +99,24 @@ struct result {
     std::string console = {};
 };
 
+// The helpers below throw if they cannot do their job. GoogleTest reports
+// the exception as a failure of the case and ends the case there, so no
+// case goes on with a file that was never written or never read.
+
 inline void write_file(const fs::path &name, const std::string &bytes)
 {
     std::ofstream f(name, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(f.good()) << name;
+    f.close();
+    if (!f)
+        throw std::runtime_error("could not write " + name.string());
 }
 
 inline std::string read_file(const fs::path &name)
 {
     std::ifstream f(name, std::ios::binary);
+    if (!f)
+        throw std::runtime_error("could not read " + name.string());
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 

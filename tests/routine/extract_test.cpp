@@ -1,20 +1,20 @@
-// The run called in process, where the C library can be made to fail it.
-// The test binary is linked with --wrap for each call below, so that the
-// run's calls reach the wrappers first.
+// The routine called in process, where the C library can be made to fail
+// it. The test program is linked with --wrap for each call below, so the
+// routine's calls reach these wrappers first.
 
+#include "case_folder.h"
 #include "extract.h"
-#include "workdir.h"
 
 #include <cstddef>
 #include <cstdio>
 
 namespace {
 
-// Requests of this many bytes fail, while it is not 0.
+// If not 0, malloc fails for requests of this many bytes.
 std::size_t refused_size = 0;
-// While set, the close of the stream that the block was written to closes,
-// but reports that it failed, as a file system may that finds at the close
-// that the data did not fit.
+// If set, the close of the stream that the block was written to closes the
+// stream but reports a failure. A file system may do that if it finds at
+// the close that the data did not fit.
 bool fail_output_close = false;
 std::FILE *output = nullptr;
 
@@ -54,9 +54,9 @@ const profile small = {
     "open\n", "read\n", "create\n", "write\n", "written\n",
 };
 
-class Extract : public Workdir {
+class Extract : public CaseFolder {
 protected:
-    // The run's status, with what it printed.
+    // Returns the routine's status and what it printed.
     result run()
     {
         testing::internal::CaptureStdout();
@@ -89,8 +89,8 @@ TEST_F(Extract, CopiesTheBlockWhenMemoryIsThere)
     EXPECT_EQ(read_file("sounds.kvo"), pattern(100).substr(10, 7));
 }
 
-// Data is only safe once the close has succeeded, so a failed close is a
-// failed write, and the copy that may be cut short goes.
+// Data is safe only once the close succeeds. So a failed close is a failed
+// write, and the copy, which may be cut short, is removed.
 TEST_F(Extract, RemovesAnOutputWhoseCloseFailed)
 {
     write_file("kivo.exe", pattern(100));

@@ -1,11 +1,11 @@
 // OWNCONSOLE [/NUL] PROGRAM
 //
-// A test helper for Windows: starts PROGRAM as a program with no console of
-// its own starts a console program, alone in a console of its own, with its
-// output on that console and its input from it or, with /NUL, from NUL.
-// Ends with PROGRAM's status, or with 99 where PROGRAM was still there
-// after 5 seconds, which it then ends. The console is the helper's first,
-// and PROGRAM's alone once the helper has left it, before PROGRAM runs.
+// A test helper for Windows. It starts PROGRAM as a program with no console
+// starts a console program: alone in a new console, with its output on that
+// console and its input from it, or from NUL with /NUL. It ends with
+// PROGRAM's status, or with 99 if PROGRAM was still running after 5
+// seconds, and then ends PROGRAM. The helper makes the console and leaves
+// it before PROGRAM runs, so that the console is PROGRAM's alone.
 
 #include <windows.h>
 

@@ -1,0 +1,134 @@
+// The cases that every machine runs. Each runs the built programs as a
+// user runs them, in the folder that holds kivo.exe, and checks the exit
+// status, standard output and standard error exactly. The cases that only
+// one machine can pose are in that machine's folder.
+
+#include "programs.h"
+
+namespace suite {
+namespace {
+
+TEST_P(EachProgram, CopiesTheBlockByteForByte)
+{
+    for (std::size_t size : {p.offset + p.length, p.offset + p.length + 1, p.offset + 3 * p.length}) {
+        SCOPED_TRACE(size);
+        write_file("kivo.exe", source(size));
+        expect_done(run(p.name));
+        EXPECT_TRUE(same_bytes(read_file(new_output_name(p)), block()));
+        EXPECT_EQ(spellings(p.output), std::set<std::string>{new_output_name(p)});
+    }
+}
+
+TEST_P(EachProgram, ReplacesALongerOutputAndCutsItToLength)
+{
+    write_file("kivo.exe", source(p.offset + p.length));
+    write_file(p.output, std::string(3 * p.length, '\xee'));
+    expect_done(run(p.name));
+    EXPECT_TRUE(same_bytes(read_file(p.output), block()));
+}
+
+TEST_P(EachProgram, IgnoresArguments)
+{
+    write_file("kivo.exe", source(p.offset + p.length));
+    for (const char *args : {" /?", " --help", " -h -v", " other.exe out.bin"}) {
+        SCOPED_TRACE(args);
+        expect_done(run(p.name, args));
+        EXPECT_TRUE(same_bytes(read_file(new_output_name(p)), block()));
+        EXPECT_FALSE(fs::exists("out.bin"));
+    }
+}
+
+// Each of these fails before the output is opened, so an earlier copy must
+// survive it and no new one may appear.
+TEST_P(EachProgram, FailsBeforeTouchingTheOutput)
+{
+    struct failure {
+        const char *what;
+        bool has_source;
+        std::size_t size;
+        const char *msg;
+    };
+    const failure failures[] = {
+        {"no source", false, 0, openmsg},
+        {"empty source", true, 0, readmsg},
+        {"source ends before the block", true, p.offset - 1, readmsg},
+        {"source ends at the block", true, p.offset, readmsg},
+        {"source one byte short", true, p.offset + p.length - 1, readmsg},
+    };
+    for (const failure &f : failures) {
+        for (bool earlier_copy : {false, true}) {
+            SCOPED_TRACE(std::string(f.what) + (earlier_copy ? ", earlier copy" : ""));
+            fs::remove("kivo.exe");
+            fs::remove(p.output);
+            if (f.has_source)
+                write_file("kivo.exe", source(f.size));
+            if (earlier_copy)
+                write_file(p.output, "earlier copy");
+            expect_failed(run(p.name), f.msg);
+            if (earlier_copy)
+                EXPECT_EQ(read_file(p.output), "earlier copy");
+            else
+                EXPECT_EQ(spellings(p.output), std::set<std::string>{});
+        }
+    }
+}
+
+TEST_P(EachProgram, CannotCreateAnOutputThatIsADirectory)
+{
+    write_file("kivo.exe", source(p.offset + p.length));
+    fs::create_directory(p.output);
+    expect_failed(run(p.name), p.createmsg);
+    EXPECT_TRUE(fs::is_directory(p.output));
+}
+
+TEST_P(EachProgram, LeavesAReadOnlyOutputAsItWas)
+{
+    write_file("kivo.exe", source(p.offset + p.length));
+    write_file(p.output, "earlier copy");
+    fs::permissions(p.output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    expect_failed(run(p.name, "", unprivileged()), p.createmsg);
+    EXPECT_EQ(read_file(p.output), "earlier copy");
+}
+
+TEST_P(EachProgram, FindsTheSourceInAnyCase)
+{
+    for (const char *name : {"KIVO.EXE", "Kivo.Exe", "kIVO.exe"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir_ / "kivo-case");
+        fs::create_directory(dir_ / "kivo-case");
+        fs::current_path(dir_ / "kivo-case");
+        write_file(name, source(p.offset + p.length));
+        expect_done(run(p.name));
+        EXPECT_TRUE(same_bytes(read_file(new_output_name(p)), block()));
+        EXPECT_EQ(spellings(p.output), std::set<std::string>{new_output_name(p)});
+        fs::current_path(dir_);
+    }
+}
+
+TEST_P(EachProgram, ReplacesAnUpperCaseOutputRatherThanAddingOne)
+{
+    write_file("KIVO.EXE", source(p.offset + p.length));
+    write_file(p.upper, std::string(2 * p.length, 'x'));
+    expect_done(run(p.name));
+    EXPECT_EQ(spellings(p.output), std::set<std::string>{p.upper});
+    EXPECT_TRUE(same_bytes(read_file(p.upper), block()));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EachProgram, testing::ValuesIn(programs), program_name);
+
+// Each program writes a file of its own, so they can share a folder.
+TEST_F(CaseFolder, EveryProgramRunsInOneFolderWithoutTouchingAnother)
+{
+    const std::string exe = pattern(farthest_block_end() + 100);
+    write_file("kivo.exe", exe);
+    for (const program &p : programs) {
+        const result r = run(p.name);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, as_printed(p.writtenmsg + donemsg));
+    }
+    for (const program &p : programs)
+        EXPECT_TRUE(same_bytes(read_file(new_output_name(p)), exe.substr(p.offset, p.length))) << p.output;
+}
+
+} // namespace
+} // namespace suite
