@@ -1,52 +1,102 @@
 // The cases that every DOS machine runs beside the shared table: memory
-// that a DOS kernel may leave a program short of, and the batch example,
-// as DOS runs it.
+// that DOS may leave a program short of, a full floppy, the batch example
+// as DOS runs it, and the FreeDOS package's programs run from its BIN.
 
-#include "memory.h"
+#include "batch_runs.h"
 
 namespace suite {
 namespace {
 
-// A .COM program gets the largest block of memory that DOS has free. Where
+// A .COM program gets the largest block of memory that DOS has free. If
 // that cannot hold the buffer below the stack, the run must say so, not
-// write over its own stack, and leave the output as it was: in 4 KiB,
-// room for the program and not for its buffer, and in every block short
-// of what it needs; in the least block that holds that, it completes.
-TEST_P(Tool, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
+// write over its own stack, and leave the output as it was. It runs in
+// 4 KiB, room for the program but not for its buffer, and in every block
+// around the least that it needs.
+TEST_P(EachProgram, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
 {
-    write_file("KIVO.EXE", source(t.offset + t.length));
+    write_file("KIVO.EXE", source(p.offset + p.length));
     std::vector<unsigned> sizes = {256};
-    for (auto n = static_cast<unsigned>(least_need(t) / 16 - 4); n <= (least_need(t) + need_beyond) / 16 + 4; ++n)
+    for (auto n = static_cast<unsigned>(least_need(p) / 16 - 4); n <= (least_need(p) + need_beyond) / 16 + 4; ++n)
         sizes.push_back(n);
-    const std::vector<block_run> runs = run_in_blocks(t, sizes);
-    ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(runs[0].status, 255u);
-    expect_least_block(t, runs);
+    const std::vector<batch_run> runs = run_in_blocks(p, sizes);
+    EXPECT_EQ(runs[0].r.status, 255);
+    expect_least_block(p, runs);
+}
+
+// DOS reports a full disk not as an error but as a write that moved fewer
+// bytes than it was asked to. A floppy with less room left than the block
+// shows it, written by the DOS's own FAT code. The machine checks the
+// floppy's file system afterwards, so clusters that the cut copy left
+// behind would fail the case too.
+TEST_P(EachProgram, RemovesAnOutputCutShortByAFullFloppy)
+{
+    write_file("KIVO.EXE", source(p.offset + p.length));
+    const std::string exe = copy_program(p.name);
+    dos_options full;
+    full.room = 1024;
+    expect_failed(run_dos({dosrun(exe)}, "", full), p.writemsg);
+    EXPECT_EQ(spellings(p.output), std::set<std::string>{});
 }
 
 // The batch example that comes with the programs, run as DOS runs it: it
 // must tell a complete run from a failed one by ERRORLEVEL alone.
-TEST_F(Tools, TheExampleBatchFileTellsARunFromAFailure)
+TEST_P(EachProgram, TheExampleBatchFileTellsARunFromAFailure)
 {
-    fs::copy_file(EXTRACT_BAT, "EXTRACT.BAT");
+    write_file("EXTRACT.BAT", example_batch_for(p, read_file(EXTRACT_BAT)));
     const std::string failed = "No sound data: see the message above.\r\n";
     const auto printed = [] { return shown_by_batch("EXTRACT.BAT"); };
-
     // What the shell or the program said comes before the batch's verdict.
     const auto says_failed = [&failed](const std::string &text) {
         return text.size() >= failed.size() && text.compare(text.size() - failed.size(), failed.size(), failed) == 0;
     };
 
-    // A program that is not found leaves ERRORLEVEL as it was, 0.
+    // DOS leaves ERRORLEVEL as it was, 0, for a program that it cannot find.
     const std::string missing = printed();
     EXPECT_TRUE(says_failed(missing)) << missing;
 
-    install("kivosnd");
+    copy_program(p.name);
     const std::string no_source = printed();
     EXPECT_TRUE(says_failed(no_source)) << no_source;
 
-    write_file("kivo.exe", pattern(tools[0].offset + tools[0].length));
-    EXPECT_EQ(printed(), "SOUNDS.KVO written...\r\nDone.\r\nThe sound data is in SOUNDS.KVO.\r\n");
+    write_file("KIVO.EXE", source(p.offset + p.length));
+    EXPECT_EQ(printed(), as_printed(p.writtenmsg + donemsg + "The sound data is in " + p.upper + ".\n"));
+}
+
+// The FreeDOS package as a user gets it: made by cpack, or the one that
+// KIVO_FREEDOS_PACKAGE names, such as a release's. It is unzipped onto the
+// DOS drive, and each program runs from its BIN, on PATH, in a game's
+// folder. tests/packages checks what the package holds.
+TEST_F(CaseFolder, TheFreeDosPackageRunsFromAGameFolderWithItsBinOnPath)
+{
+    fs::create_directory("KIVOSND");
+    fs::path package;
+    if (const char *given = std::getenv("KIVO_FREEDOS_PACKAGE")) {
+        package = given;
+    } else {
+        const fs::path made = fs::current_path().string() + ".cpack";
+        ASSERT_EQ(std::system((CPACK " --config '" BUILD_DIR "/CPackConfig.cmake' -G ZIP -B '" + made.string() +
+                               "' >'" + made.string() + ".log'").c_str()), 0)
+            << read_file(made.string() + ".log");
+        package = made / "KIVOSND.zip";
+    }
+    ASSERT_EQ(std::system(("cd KIVOSND && " CMAKE " -E tar xf '" + package.string() + "'").c_str()), 0);
+    fs::create_directory("GAME");
+    const std::string exe = pattern(farthest_block_end() + 100);
+    write_file("GAME/KIVO.EXE", exe);
+    const std::string out = case_drive + "\\RUN.OUT";
+    std::vector<std::string> lines = {"SET PATH=" + case_drive + "\\KIVOSND\\BIN", "CD \\GAME"};
+    std::string printed;
+    for (const program &p : programs) {
+        // The name as a user types it, which DOS finds on PATH as NAME.COM.
+        const std::string typed = program_file(p.name).substr(0, p.name.size());
+        lines.push_back(typed + (lines.size() == 2 ? " > " : " >> ") + out);
+        printed += as_printed(p.writtenmsg + donemsg);
+    }
+    const result r = run_dos(lines);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, printed);
+    for (const program &p : programs)
+        EXPECT_TRUE(same_bytes(read_file("GAME/" + p.upper), exe.substr(p.offset, p.length))) << p.upper;
 }
 
 } // namespace

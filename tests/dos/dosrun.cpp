@@ -1,34 +1,43 @@
 // DOSRUN [/C] [/2] [/Fn:FAULT]... [/LLOGFILE] ERRFILE STATUSFILE PARAGRAPHS PROGRAM [ARGS]
 //
-// A test helper for DOS, whose shell cannot redirect standard error and,
-// but for FreeCOM, cannot tell a status but by IF ERRORLEVEL: runs PROGRAM
-// with ARGS, its standard error in ERRFILE, and ends with the status that
-// PROGRAM ended with, which it also writes into STATUSFILE, in decimal, as
-// it writes its own status (250 to 254, 249) where it could not run
-// PROGRAM or PROGRAM left a Ctrl-C behind. PARAGRAPHS, when not 0, is all the memory
-// (in 16-byte paragraphs) left free for PROGRAM and the copy of the
-// environment that DOS makes for it: one block, with an allocated block
-// right after it, as a DOS that is short of memory would have it. With /C,
-// Ctrl-C is pressed while PROGRAM writes its first file: its first write
-// to a handle past the standard five finds a Ctrl-C in the BIOS keyboard
-// buffer, where DOS looks for one; a Ctrl-C that no one took ends DOSRUN
-// with 249.
+// A test helper for DOS. DOS's shell cannot redirect standard error, and
+// (but for FreeCOM) can tell a status only by IF ERRORLEVEL. DOSRUN runs
+// PROGRAM with ARGS, with its standard error in ERRFILE. It ends with the
+// status that PROGRAM ended with, and also writes that status into
+// STATUSFILE, in decimal. If it could not run PROGRAM, it writes and ends
+// with a status of its own, 250 to 254; 249 means that PROGRAM left a
+// Ctrl-C behind.
 //
-// The other options make DOS fail PROGRAM as a failing disk, a full one or
-// a DOS of another version would. Each /F fails the nth of PROGRAM's calls
-// that touch a file (create, open, close, read, write, delete, seek, on a
-// name or on a handle past the standard five), counted from 1, with one
-// FAULT: Ecc, DOS's error cc (hex); H, a read or write that moves half the
-// bytes asked for; Z, one that moves none; Xaa, a critical error, with aa
-// (hex) the bits of AH that tell PROGRAM's handler what it may answer, and
-// what DOS does with the answer then. A FAULT that ends in + fails every
-// later call of the same service on the same handle too, as a disk that is
-// gone does. /2 answers PROGRAM's version call as DOS 2.11 does. /L writes
-// LOGFILE with a line for each such call, in hex: the service, the handle,
-// AX and carry as the call ended, and the fault, or -, with the handler's
-// answer after an X fault: "40 0006 0000 0 Z"; then, as PROGRAM ends, a
-// line for each of its handles that is still open, with the bytes that
-// its file holds: "4C 0006 1294 0 -".
+// PARAGRAPHS, if not 0, is all the memory, in 16-byte paragraphs, that is
+// left free for PROGRAM and for the copy of the environment that DOS makes
+// for it. It is one block with an allocated block right after it, as a DOS
+// that is short of memory would have it.
+//
+// With /C, Ctrl-C is pressed while PROGRAM writes its first file: its first
+// write to a handle past the standard five finds a Ctrl-C in the BIOS
+// keyboard buffer, where DOS looks for one.
+//
+// The other options make DOS fail PROGRAM's calls, as a failing disk, a
+// full disk or another version of DOS would. Each /F fails the nth of
+// PROGRAM's calls that touch a file, counted from 1, with one FAULT. The
+// calls that touch a file are create, open, delete, and close, read, write
+// and seek on a handle past the standard five. The faults are:
+//   Ecc  DOS's error cc, in hex;
+//   H    a read or write that moves half the bytes asked for;
+//   Z    a read or write that moves none;
+//   Xaa  a critical error, with aa (hex) the bits of AH that tell PROGRAM's
+//        handler which answers it may give, and what DOS then does with the
+//        answer.
+// A FAULT that ends in + also fails every later call of the same service on
+// the same handle, as a disk that is gone does. /2 answers PROGRAM's
+// version call as DOS 2.11 does.
+//
+// /L writes LOGFILE, with a line for each call that touches a file, in hex:
+// the service, the handle, AX and carry as the call ended, and the fault,
+// or -. After an X fault, the handler's answer follows an =:
+// "40 0006 0000 0 Z". Then, as PROGRAM ends, it logs a line for each of
+// PROGRAM's handles that is still open, with the bytes that its file holds:
+// "4C 0006 1294 0 -".
 #include "dos.h"
 
 #include <cstdint>
@@ -36,7 +45,7 @@
 
 namespace {
 
-// The one segment of a .COM program, which its PSP begins.
+// Returns the one segment of a .COM program, which its PSP begins.
 std::uint16_t own_segment()
 {
     std::uint16_t cs;
@@ -44,7 +53,7 @@ std::uint16_t own_segment()
     return cs;
 }
 
-// The next word of a command tail, NUL-terminated in place.
+// Returns the next word of a command tail, which it ends with a NUL in place.
 char *next_word(char *&at)
 {
     while (*at == ' ' || *at == '\t')
@@ -59,7 +68,7 @@ char *next_word(char *&at)
     return word;
 }
 
-// Frees a block that DOS allocated, which DOS names by its segment in ES.
+// Frees a block that DOS allocated. DOS names the block by its segment, in ES.
 bool release(std::uint16_t segment)
 {
     bool failed;
@@ -71,9 +80,9 @@ bool release(std::uint16_t segment)
     return !failed;
 }
 
-// The hook of int 21h that presses Ctrl-C: a ^C with its scan code goes
-// in at the tail of the BIOS keyboard buffer, at 0040:001E-003D, once, and
-// the call goes on to DOS.
+// The hook of int 21h that presses Ctrl-C. Once, it puts a ^C with its scan
+// code at the tail of the BIOS keyboard buffer, at 0040:001E-003D. Then the
+// call goes on to DOS.
 extern "C" std::uint32_t dos_vector;
 extern "C" void press_ctrl_c();
 asm(R"(
@@ -113,7 +122,7 @@ pressed:
 )");
 
 // Puts `handler`, a far pointer, into interrupt vector `n`, with
-// interrupts off, and gives back what was there.
+// interrupts off, and returns what was there.
 std::uint32_t swap_vector(std::uint8_t n, std::uint32_t handler)
 {
     std::uint32_t old;
@@ -131,11 +140,11 @@ std::uint32_t swap_vector(std::uint8_t n, std::uint32_t handler)
     return old;
 }
 
-// The hook of int 21h that fails calls. It keeps the registers of the
-// call it caught and asks hook_before, on a stack of DOSRUN's own, what to
-// do: go on to DOS as it is (0); make the call as hook_before left the
-// registers, and tell hook_after what came of it (1); or give back what
-// hook_before set in AX and carry without calling DOS (2).
+// The hook of int 21h that fails calls. It keeps the registers of the call
+// that it caught, and asks hook_before, on a stack of DOSRUN's own, what to
+// do: go on to DOS as the call is (0); make the call with the registers as
+// hook_before left them, and tell hook_after what came of it (1); or return
+// what hook_before set in AX and carry, without calling DOS (2).
 } // namespace
 
 extern "C" {
@@ -220,7 +229,7 @@ struct fault {
     std::uint8_t call; // counted from 1; 0 for none
     char kind;         // E, H, Z or X
     std::uint8_t value;
-    bool again;        // and every later call of that service on that handle
+    bool again;        // fail every later call of that service on that handle too
     dos_service service;
     std::uint16_t handle;
 };
@@ -243,15 +252,15 @@ std::size_t call_count = 0;
 
 enum hook_action { go_on, make_call, give_back };
 
-// The call's handle, where it is one on a handle.
+// Whether `service` is a call on a handle.
 bool on_handle(dos_service service)
 {
     return service == dos_service::close_file || service == dos_service::read_file ||
            service == dos_service::write_file || service == dos_service::seek_file;
 }
 
-// Calls PROGRAM's critical-error handler as DOS calls it, for drive B:
-// and a general failure, and gives back its answer.
+// Calls PROGRAM's critical-error handler as DOS calls it, for drive B: and
+// a general failure, and returns its answer.
 std::uint8_t raise_critical_error(std::uint8_t allowed)
 {
     std::uint16_t ax = static_cast<std::uint16_t>(allowed << 8 | 1);
@@ -286,7 +295,7 @@ bool call_dos(dos_regs &r)
     return !failed;
 }
 
-// The byte at `segment`:`offset`.
+// Returns the byte at `segment`:`offset`.
 std::uint8_t peek(std::uint16_t segment, std::uint16_t offset)
 {
     std::uint8_t byte;
@@ -297,16 +306,16 @@ std::uint8_t peek(std::uint16_t segment, std::uint16_t offset)
     return byte;
 }
 
-// Logs each of PROGRAM's handles past the standard five that is still
-// open as it ends, with the bytes that its file holds. DOS writes an open
+// Logs each of PROGRAM's handles past the standard five that is still open
+// as PROGRAM ends, with the bytes that its file holds. DOS writes an open
 // file's directory entry back when it closes the handle, at the latest
-// now: a file that PROGRAM removed while the handle stayed open can come
-// back as the handle has it.
+// now. So a file that PROGRAM removed while the handle stayed open can come
+// back, as the handle has it.
 void log_open_handles()
 {
     dos_regs psp{dos_ax(dos_service::psp), 0, 0, 0};
     call_dos(psp);
-    // The PSP's table of PROGRAM's 20 handles, 0xFF where one is closed.
+    // The PSP's table of PROGRAM's 20 handles, with 0xFF for a closed one.
     for (std::uint16_t handle = 5; handle < 20 && call_count < sizeof calls / sizeof calls[0]; ++handle) {
         if (peek(psp.bx, static_cast<std::uint16_t>(0x18 + handle)) == 0xFF)
             continue;
@@ -364,8 +373,8 @@ extern "C" int hook_before()
         return make_call;
     case 'X': {
         c.answer = raise_critical_error(c.met.value);
-        // DOS turns an answer it does not allow into another: Ignore and
-        // Retry into Fail, Fail into Abort; DOS 2 has no Fail.
+        // DOS turns an answer that it does not allow into another: Ignore
+        // and Retry into Fail, and Fail into Abort. DOS 2 has no Fail.
         std::uint8_t action = c.answer;
         const std::uint8_t allowed = c.met.value;
         if (dos2) {
@@ -386,7 +395,8 @@ extern "C" int hook_before()
             call_carry = true;
             break;
         }
-        // Ignore: DOS goes on as if the disk had done it; Retry: it does.
+        // After Ignore, DOS goes on as if the disk had done the call. After
+        // Retry, the disk does it.
         return make_call;
     }
     default:
@@ -437,7 +447,7 @@ int hex_digit(char c)
     return c >= 'a' ? c - 'a' + 10 : c >= 'A' ? c - 'A' + 10 : c - '0';
 }
 
-// `digits` hex digits of `value` at `at`, which moves past them.
+// Writes `digits` hex digits of `value` at `at`, and moves `at` past them.
 void put_hex(char *&at, unsigned value, int digits)
 {
     while (digits-- > 0)
@@ -481,7 +491,7 @@ void write_log(const char *name)
     std::fclose(file);
 }
 
-// Gives back `status`, once it is written into the file named `name`.
+// Writes `status` into the file named `name`, and returns it.
 int report(const char *name, int status)
 {
     char text[5];
@@ -537,8 +547,8 @@ int main()
     for (const char *digit = next_word(at); *digit >= '0' && *digit <= '9'; ++digit)
         paragraphs = static_cast<std::uint16_t>(paragraphs * 10 + (*digit - '0'));
     const char *program = next_word(at);
-    // The rest of the line is PROGRAM's tail, after a space, as the shell
-    // hands it on.
+    // The rest of the line is PROGRAM's command tail, after a space, as the
+    // shell hands it on.
     std::uint8_t n = 0;
     if (*at != '\0') {
         tail[++n] = ' ';
@@ -548,7 +558,7 @@ int main()
     tail[0] = n;
     tail[n + 1] = '\r';
 
-    // Handle 2 becomes a copy of ERRFILE's handle, which then goes.
+    // Handle 2 becomes a copy of ERRFILE's handle, which is then closed.
     std::FILE *err = std::fopen(errfile, "wb");
     if (err == nullptr)
         return report(statusfile, 250);
@@ -557,15 +567,15 @@ int main()
         return report(statusfile, 251);
     std::fclose(err);
 
-    // A .COM program holds all free memory; keep 64 KiB, where the stack is.
+    // A .COM program holds all free memory. Keep 64 KiB, which holds the stack.
     dos_regs shrink{dos_ax(dos_service::resize), 0x1000, 0, 0};
     if (!dos(shrink))
         return report(statusfile, 252);
     if (paragraphs != 0) {
-        // The block to leave, taken first, so that what DOS allocates next
-        // lies after it; then every other free block, however small, as
-        // long as DOS has one (asked for more than there is, it says how
-        // much the largest block has); then the block goes back.
+        // Takes the block to leave first, so that what DOS allocates next
+        // lies after it. Then takes every other free block, however small,
+        // for as long as DOS has one: asked for more than it has, DOS says
+        // how big its largest block is. Then gives the first block back.
         dos_regs left{dos_ax(dos_service::allocate), paragraphs, 0, 0};
         if (!dos(left))
             return report(statusfile, 253);

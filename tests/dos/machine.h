@@ -1,9 +1,8 @@
 #ifndef TESTS_DOS_MACHINE_H
 #define TESTS_DOS_MACHINE_H
 
-// DOS programs run in DOSBox, or on a DOS kernel in a PC that QEMU
-// emulates (KIVO_DOS_PC), each behind a header of its own that gives
-// `run_dos`.
+// How the DOS suite runs a program: in DOSBox (dosbox.h), or on a DOS
+// kernel in a PC that QEMU emulates (pc.h, where KIVO_DOS_PC is set).
 
 #if defined(KIVO_DOS_PC)
 #include "pc.h"

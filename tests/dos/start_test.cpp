@@ -1,12 +1,13 @@
-// The start of each DOS program where DOSBox cannot take it: on the
-// processors older than a 386, which it does not emulate, and in a block
-// of memory too small for the program, which it does not give. A small
-// interpreter of the few 8086 instructions that the start-up's checks are
-// made of, with the FLAGS register of each processor as it behaves in real
-// mode: bits 12-15 stay set on an 8086 and clear on a 286; a 386 keeps
-// what is written to 12-14.
+// The start of each DOS program where no machine of the suite can take it:
+// on processors older than a 386, which DOSBox does not emulate, and in a
+// block of memory too small for the program, which DOSBox does not give.
+// It runs in a small interpreter of the few 8086 instructions that the
+// start-up's checks are made of, with no emulator. The interpreter's FLAGS
+// register behaves as each processor's does in real mode: bits 12-15 stay
+// set on an 8086 and clear on a 286, and a 386 keeps what is written to
+// bits 12-14.
 
-#include "tool.h"
+#include "programs.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,14 +18,15 @@ enum class cpu { i8086, i286, i386 };
 
 struct start {
     std::string out, err;
-    int status = -1;        // as the program ended through DOS, or -1
-    std::string stopped_at; // the instruction not modelled that it went on to
-    std::uint16_t stop_ip = 0; // and where that instruction is
-    int writes = 0;         // to memory, the stack's included, before it got there
+    int status = -1;           // as the program ended through DOS, or -1
+    std::string stopped_at;    // the first instruction that is not modelled
+    std::uint16_t stop_ip = 0; // and where it is
+    int writes = 0;            // to memory, the stack included, before that
 };
 
-// `block` is the paragraphs that DOS gave the program, from its PSP on;
-// SP starts where DOSBox puts it, at the top of the segment.
+// Runs the start of `image` on `model`. `block` is the paragraphs that DOS
+// gave the program, from its PSP on. SP starts where DOSBox puts it, at the
+// top of the segment.
 start run_start(const std::string &image, cpu model, std::uint16_t block = 0x1000)
 {
     const std::uint16_t cs = 0x1000;
@@ -150,9 +152,9 @@ start run_start(const std::string &image, cpu model, std::uint16_t block = 0x100
     return s;
 }
 
-class Start : public testing::TestWithParam<suite::tool> {
+class Start : public testing::TestWithParam<suite::program> {
 protected:
-    const std::string image = read_file(suite::tools_dir / program_file(GetParam().program));
+    const std::string image = read_file(suite::programs_dir / program_file(GetParam().name));
 };
 
 TEST_P(Start, TurnsAwayProcessorsOlderThanA386)
@@ -167,9 +169,10 @@ TEST_P(Start, TurnsAwayProcessorsOlderThanA386)
     }
 }
 
-// DOS loads a .COM into whatever block it has free. In one too small for
-// the program's data and a stack, the start-up says so, on any processor,
-// before it writes to memory at all: not even the stack is safe there.
+// DOS loads a .COM into whatever block it has free. If the block is too
+// small for the program's data and a stack, the start-up says so, on any
+// processor, before it writes to memory at all: not even the stack is
+// safe there.
 TEST_P(Start, TurnsAwayABlockTooSmallBeforeWritingAnything)
 {
     const std::uint16_t file_and_psp = static_cast<std::uint16_t>((image.size() + 0x100) / 16);
@@ -186,9 +189,9 @@ TEST_P(Start, TurnsAwayABlockTooSmallBeforeWritingAnything)
     }
 }
 
-// Past its checks, a 386 goes on to where the program proper begins, with
-// the first instructions the interpreter does not model: cld, then
-// movzwl %sp, %esp.
+// Past its checks, a 386 goes on to where the program proper begins. Its
+// first instructions are the first that the interpreter does not model:
+// cld, then movzwl %sp, %esp.
 TEST_P(Start, LetsA386GoOnToTheProgram)
 {
     const start s = run_start(image, cpu::i386);
@@ -201,10 +204,10 @@ TEST_P(Start, LetsA386GoOnToTheProgram)
     EXPECT_GT(s.writes, 0);
 }
 
-// Named as DOS names the program.
-INSTANTIATE_TEST_SUITE_P(Both, Start, testing::ValuesIn(suite::tools),
-                         [](const testing::TestParamInfo<suite::tool> &info) {
-                             const std::string file = program_file(info.param.program);
+// Each case is named as DOS names its program.
+INSTANTIATE_TEST_SUITE_P(, Start, testing::ValuesIn(suite::programs),
+                         [](const testing::TestParamInfo<suite::program> &info) {
+                             const std::string file = program_file(info.param.name);
                              return file.substr(0, file.find('.'));
                          });
 
