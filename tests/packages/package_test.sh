@@ -3,21 +3,24 @@
 #        package_test.sh deb BUILD_DIR|FILE.deb
 #        package_test.sh archive FILE.tar.gz
 #        package_test.sh zip BUILD_DIR|FILE.zip
+#        package_test.sh freedos BUILD_DIR|KIVOSND.zip
 #        package_test.sh docs [RELEASE_DIR]
 #
-# Checks the programs as a user gets them: put into a fresh prefix by
-# `cmake --install`; as a .deb (made by cpack from BUILD_DIR, or the one
-# given), judged by lintian and unpacked; as a Linux archive; or as the
-# Windows .zip. Each must hold exactly what its platform asks of it, the
-# licence and the user's page among it, and each program must carry its
-# version. Linux programs are run from there (under qemu-user, where they
-# are of another processor: see cmake/targets.tsv) in a directory holding
-# an upper-case KIVO.EXE, and their manual pages rendered. `docs` checks
-# that the README agrees with the files it copies from, and with the files
-# of a release (those in RELEASE_DIR, where it is given).
+# Checks the programs as a user gets them: installed into a new prefix by
+# `cmake --install`; as a .deb, judged by lintian and unpacked; as a Linux
+# archive; as the Windows .zip; or as the FreeDOS package. A package is
+# made by cpack from BUILD_DIR, or is the file given. Each must hold
+# exactly what its platform asks of it, the licence and the user's page
+# among it, and each program must carry its version. The Linux programs
+# are then run in a folder that holds an upper-case KIVO.EXE, under
+# qemu-user if they are for another processor (see cmake/targets.tsv), and
+# their manual pages are rendered. `docs` checks that the README agrees
+# with the files that it copies from, and with the files of a release: the
+# files in RELEASE_DIR if it is given, else those that packaging/release
+# makes.
 set -eu
 mode=$1
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
@@ -39,7 +42,7 @@ tools() {
   grep -v '^#' "$source/tools/tools.tsv" | grep .
 }
 
-# One file a line: each program's NAME, with PREFIX before it and SUFFIX
+# Prints each program's NAME, one a line, with PREFIX before it and SUFFIX
 # after it.
 each_tool() {
   tools | while read -r name _output _offset _length _game; do
@@ -56,8 +59,8 @@ elf_machine() {
   od -An -tu2 -j18 -N2 "$1" | tr -d ' '
 }
 
-# EXPECTED_FILES: the files under $stage/$1, one a line, must be exactly
-# these.
+# FOLDER EXPECTED_FILES WHAT: the files under $stage/FOLDER must be
+# exactly EXPECTED_FILES, one a line.
 holds_exactly() {
   (cd "$stage/$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) >"$stage/list"
   printf '%s\n' "$2" | LC_ALL=C sort | cmp -s - "$stage/list" ||
@@ -67,24 +70,36 @@ not:
 $2"
 }
 
-# The text must be the plain text page that DOS and Windows show as it is:
-# ASCII, CR LF, at most 79 columns, and nothing about building the programs.
+# FILE must be the plain text page that DOS and Windows show as it is:
+# ASCII, CR LF, at most 79 columns, nothing about building the programs,
+# and every program's messages explained.
 text_page() {
-  [ "$(grep -c -v "$(printf '\r')\$" "$1")" -eq 0 ] || fail "$(basename "$1") has lines that do not end in CR LF"
+  crlf_text "$1"
   ! tr -d '\r\n' <"$1" | LC_ALL=C grep -q '[^ -~]' || fail "$(basename "$1") holds other characters than ASCII's"
   [ "$(tr -d '\r' <"$1" | wc -L)" -le 79 ] || fail "$(basename "$1") has lines of more than 79 columns"
   ! grep -Eiq 'cmake|apt-get|ctest|preset|lintian|workflow' "$1" || fail "$(basename "$1") speaks of building"
   grep -q "kivosnd $version" "$1" || fail "$(basename "$1") names no version $version"
-  grep -q "Couldn't write SOUNDS.KVO" "$1" || fail "$(basename "$1") does not explain the messages"
+  for upper in $(tools | awk '{ print toupper($2) }'); do
+    for message in "Couldn't create $upper" "Couldn't write $upper"; do
+      grep -q "$message" "$1" || fail "$(basename "$1") does not explain '$message'"
+    done
+  done
+  grep -q "Couldn't allocate memory" "$1" || fail "$(basename "$1") does not explain 'Couldn't allocate memory'"
 }
 
-# PROGRAM: each program's file must carry its name and version.
+# FILE: every line must end in CR LF, as DOS and Windows texts do.
+crlf_text() {
+  [ -s "$1" ] && [ "$(grep -c -v "$(printf '\r')\$" "$1")" -eq 0 ] || fail "$(basename "$1") has lines that do not end in CR LF"
+}
+
+# FILE NAME: the program's file must carry its name and version.
 carries_version() {
-  LC_ALL=C grep -aq "$(basename "$1" .exe) $version" "$1" || fail "$1 carries no '$(basename "$1" .exe) $version'"
+  LC_ALL=C grep -aq "$2 $version" "$1" || fail "$1 carries no '$2 $version'"
 }
 
-# The command that runs PROGRAM here: itself, or under the emulator of its
-# processor's line in the table.
+# PROGRAM: prints the command that runs PROGRAM here: nothing if it is of
+# this machine's processor, else the emulator that its processor's line in
+# the table names.
 runner() {
   machine=$(elf_machine "$1")
   [ "$machine" != "$(elf_machine /bin/sh)" ] || return 0
@@ -94,8 +109,8 @@ runner() {
 }
 
 # PROGRAM must load where its processor's kernels use their largest pages:
-# each segment aligned to such a page, and its place in the file and in
-# memory the same within one.
+# each segment must be aligned to such a page, with the same place in the
+# file and in memory within one.
 loads_with_largest_pages() {
   page=$(targets | awk -v elf="$(elf_machine "$1")" '$6 == elf { print $8 }')
   readelf -lW "$1" | awk '$1 == "LOAD" { print $2, $3, $NF }' >"$stage/segments"
@@ -105,7 +120,7 @@ loads_with_largest_pages() {
   done <"$stage/segments"
 }
 
-# BIN MAN1: runs both programs from BIN, and renders the pages in MAN1.
+# BIN MAN1: runs every program from BIN, and renders the pages in MAN1.
 runs() {
   bin=$1
   man1=$2
@@ -115,9 +130,9 @@ runs() {
     # Longer than the most that any program reads.
     head -c "$(tools | awk '$3 + $4 > most { most = $3 + $4 } END { print most + 100 }')" /dev/urandom >KIVO.EXE
     tools >"$stage/tools"
-    # sh's variables are global: these names are the loop's alone.
+    # sh's variables are global, so these names are used by this loop alone.
     while read -r tool tool_output tool_offset tool_length _game; do
-      carries_version "$bin/$tool"
+      carries_version "$bin/$tool" "$tool"
       loads_with_largest_pages "$bin/$tool"
       status=0
       $(runner "$bin/$tool") "$bin/$tool" >out 2>err </dev/null || status=$?
@@ -139,7 +154,8 @@ runs() {
   done
 }
 
-# A package made by cpack from a build tree, or the one given.
+# BUILD_DIR|FILE GENERATOR SUFFIX: prints the package that cpack makes from
+# BUILD_DIR, or FILE.
 package() {
   if [ -d "$1" ]; then
     cpack --config "$1/CPackConfig.cmake" -G "$2" -B "$stage/pkg" >/dev/null
@@ -173,7 +189,7 @@ $(each_tool "$mandir/man1/" .1)" "the installed tree"
 $(cat "$stage/lintian.out")"
     mkdir "$stage/unpacked"
     dpkg-deb -x "$deb" "$stage/unpacked"
-    # Debian's policy puts each kind of file where it goes.
+    # Debian's policy says where each kind of file goes.
     holds_exactly unpacked "$(each_tool usr/bin/)
 usr/share/doc/kivosnd/README.md
 usr/share/doc/kivosnd/changelog.gz
@@ -183,12 +199,14 @@ $(each_tool usr/share/man/man1/ .1.gz)" "$(basename "$deb")"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package is version $(dpkg-deb -f "$deb" Version)"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "package names no maintainer"
     [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "package is in section $(dpkg-deb -f "$deb" Section)"
-    # A cross build must not be labelled with the architecture of the host.
+    # A cross build must not be labelled with the host's architecture.
     arch=$(dpkg-deb -f "$deb" Architecture)
     machine=$(targets | awk -v arch="$arch" '$2 == arch { print $6 }')
     [ -n "$machine" ] || fail "an $arch package, which cmake/targets.tsv does not name"
-    [ "$(elf_machine "$stage/unpacked/usr/bin/kivosnd")" = "$machine" ] ||
-      fail "an $arch package holds $(file -b "$stage/unpacked/usr/bin/kivosnd")"
+    for program in $(each_tool usr/bin/); do
+      [ "$(elf_machine "$stage/unpacked/$program")" = "$machine" ] ||
+        fail "an $arch package holds $(file -b "$stage/unpacked/$program")"
+    done
     # The programs need the C library alone, and the package says so.
     for program in $(each_tool); do
       needed=$(readelf -d "$stage/unpacked/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
@@ -250,9 +268,9 @@ $(each_tool "$folder/" .exe)" "$(basename "$zip")"
       fail "EXTRACT.BAT is not tools/extract.bat with CR LF line ends"
     text_page "$folder/README.txt"
     # What Windows shows in the properties of each program, and what each
-    # imports: nothing newer than the first 64-bit Windows, XP x64, has.
+    # imports: nothing that the first 64-bit Windows, XP x64, lacks.
     for program in $(each_tool); do
-      carries_version "$folder/$program.exe"
+      carries_version "$folder/$program.exe" "$program"
       x86_64-w64-mingw32-objdump -p "$folder/$program.exe" |
         awk '/DLL Name:/ { dll = $3; print "dll " dll } dll == "KERNEL32.dll" && /^\t[0-9a-f]+\t/ { print $3 }' |
         sort >"$stage/imports"
@@ -268,17 +286,64 @@ $(each_tool "$folder/" .exe)" "$(basename "$zip")"
       done
     done
     ;;
+  freedos)
+    zip=$(package "$2" ZIP zip)
+    [ "$(basename "$zip")" = KIVOSND.zip ] || fail "the FreeDOS package is $(basename "$zip"), not KIVOSND.zip"
+    mkdir "$stage/unpacked"
+    unzip -q "$zip" -d "$stage/unpacked"
+    holds_exactly unpacked "APPINFO/KIVOSND.LSM
+DOC/KIVOSND/EXTRACT.BAT
+DOC/KIVOSND/LICENSE.TXT
+DOC/KIVOSND/README.TXT
+SOURCE/KIVOSND/SOURCES.ZIP
+$(each_tool BIN/ .COM | tr a-z A-Z)" "$(basename "$zip")"
+    # Every name in it is a DOS name: 8.3, in upper case.
+    unzip -Z1 "$zip" | tr / '\n' | grep . | LC_ALL=C grep -Evx '[A-Z0-9_~-]{1,8}(\.[A-Z0-9_~-]{1,3})?' \
+      >"$stage/names" || true
+    [ ! -s "$stage/names" ] || fail "the FreeDOS package has names that are not 8.3: $(cat "$stage/names")"
+    # FreeDOS's own unzip is Info-ZIP's, which reads deflate and nothing newer.
+    unzip -tq "$zip" >/dev/null || fail "unzip finds the FreeDOS package damaged"
+    unzip -Z "$zip" | awk '/^-/ && $6 !~ /^def/ { print $NF }' >"$stage/stored"
+    [ ! -s "$stage/stored" ] || fail "the FreeDOS package holds files not compressed with deflate: $(cat "$stage/stored")"
+    folder=$stage/unpacked
+    for text in APPINFO/KIVOSND.LSM DOC/KIVOSND/EXTRACT.BAT DOC/KIVOSND/LICENSE.TXT; do
+      crlf_text "$folder/$text"
+    done
+    sed 's/$/\r/' "$source/LICENSE" | cmp -s - "$folder/DOC/KIVOSND/LICENSE.TXT" ||
+      fail "LICENSE.TXT is not the licence with CR LF line ends"
+    sed 's/$/\r/' "$source/tools/extract.bat" | cmp -s - "$folder/DOC/KIVOSND/EXTRACT.BAT" ||
+      fail "EXTRACT.BAT is not tools/extract.bat with CR LF line ends"
+    text_page "$folder/DOC/KIVOSND/README.TXT"
+    # The package's record, in FreeDOS's LSM form.
+    lsm=$folder/APPINFO/KIVOSND.LSM
+    [ "$(head -n 1 "$lsm")" = "$(printf 'Begin3\r')" ] && [ "$(tail -n 1 "$lsm")" = "$(printf 'End\r')" ] ||
+      fail "KIVOSND.LSM does not run from Begin3 to End"
+    for field in Title Version Entered-date Description Keywords Author Maintained-by Platforms Copying-policy; do
+      grep -Eq "^$field: +[^ ]" "$lsm" || fail "KIVOSND.LSM has no $field"
+    done
+    for value in "Version: +$version" "Platforms: +DOS" "Copying-policy: +MIT"; do
+      grep -Eq "^$value$(printf '\r')\$" "$lsm" || fail "KIVOSND.LSM does not say '$value'"
+    done
+    for program in $(each_tool); do
+      carries_version "$folder/BIN/$(upper "$program").COM" "$program"
+    done
+    # The sources that the programs were built from, which build them again.
+    unzip -Z1 "$folder/SOURCE/KIVOSND/SOURCES.ZIP" >"$stage/sources"
+    for file in LICENSE CMakeLists.txt extraction/extract.cpp dos/start.S $(each_tool tools/ .cpp); do
+      grep -qx "$file" "$stage/sources" || fail "SOURCES.ZIP holds no $file"
+    done
+    ;;
   docs)
-    # The README's batch example is the one the packages carry.
+    # The README's batch example is the one that the packages carry.
     sed -n '/^```bat$/,/^```$/p' "$source/README.md" | sed '1d;$d' >"$stage/readme.bat"
     [ -s "$stage/readme.bat" ] || fail "README.md shows no batch example"
     cmp -s "$source/tools/extract.bat" "$stage/readme.bat" ||
       fail "the batch example in README.md is not tools/extract.bat:
 $(diff "$source/tools/extract.bat" "$stage/readme.bat")"
-    # Its download table, rendered as GitHub renders it, is one table,
-    # whose rows name the files of a release, one each: those that
-    # packaging/release makes or, where a release folder is given, those
-    # that its SHA256SUMS lists.
+    # Its download table, rendered as GitHub renders it, must be one table.
+    # Its rows must name the files of a release, one each: those that
+    # packaging/release makes, or, if a release folder is given, those that
+    # its SHA256SUMS lists.
     if [ $# -ge 2 ]; then
       awk '{ print $2 }' "$2/SHA256SUMS" | sed "s/$version/<version>/"
     else

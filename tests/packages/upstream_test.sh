@@ -1,0 +1,38 @@
+#!/bin/sh
+# Usage: upstream_test.sh
+#
+# The build as a distribution, or a user without the presets, makes it:
+# no preset and no option. It must be optimised, link the programs as the
+# system links its own, build neither the tests nor the benchmark, and say
+# that the tests are off. Its install into a new prefix must hold the
+# programs, their pages, the licence and the README, and nothing of
+# Debian's (package_test.sh install). Asked for tests where GoogleTest is
+# missing, configuring must say that the tests are off.
+set -eu
+source=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "upstream_test: $*" >&2
+  exit 1
+}
+
+build=$work/build
+cmake -S "$source" -B "$build" >"$work/configure.log" 2>&1 || fail "configuring failed: $(cat "$work/configure.log")"
+grep -q 'The tests are off' "$work/configure.log" || fail "configuring does not say that the tests are off:
+$(cat "$work/configure.log")"
+grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" || fail "the build type is not Release"
+cmake --build "$build" >"$work/build.log" 2>&1 || fail "the build failed: $(cat "$work/build.log")"
+for program in $(grep -v '^#' "$source/tools/tools.tsv" | awk 'NF { print $1 }'); do
+  readelf -lW "$build/$program" | grep -q 'program interpreter' || fail "$program is not linked dynamically"
+done
+[ ! -e "$build/bench" ] || fail "the build built the benchmark"
+[ ! -e "$build/tests" ] || fail "the build built the tests"
+sh "$source/tests/packages/package_test.sh" install "$build"
+
+cmake -S "$source" -B "$work/no-gtest" -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  >"$work/no-gtest.log" 2>&1 || fail "configuring without GoogleTest failed: $(cat "$work/no-gtest.log")"
+grep -q 'GoogleTest was not found, so the tests are off' "$work/no-gtest.log" ||
+  fail "configuring without GoogleTest does not say that the tests are off:
+$(cat "$work/no-gtest.log")"
