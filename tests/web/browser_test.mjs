@@ -1,0 +1,640 @@
+// Usage: node tests/web/browser_test.mjs PAGE.html WORK_DIR
+//
+// The page as a player uses it, in Debian's Chromium and Firefox, headless,
+// and in WebKit's MiniBrowser under an Xvfb of its own; each opened from
+// disk (file://) and served over HTTP from the loopback, as a web site
+// serves it. The cases: each program's complete run, with the lines it
+// printed and the bytes offered for download; a file one byte short; a
+// dropped file; a file named KIVO.EXE; ten runs without reloading the page;
+// a sparse file of 1 GiB, in about a small file's time and memory, never
+// holding the page's thread; a second press, another game or another file
+// during a run; the hint after a failure; a phone's narrowest screen;
+// axe-core's audit in Chromium, light and dark; no error in the page's
+// console, no request leaving the page, and nothing asked of the web
+// server but the page. Each engine and origin is a group of node:test
+// cases. A screenshot of each state goes into WORK_DIR. Every browser,
+// driver, display and server that it starts ends with it.
+
+import { execFileSync, spawn } from "node:child_process";
+import { createServer } from "node:http";
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync,
+         writeFileSync, writeSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import { createRequire } from "node:module";
+import puppeteer from "puppeteer-core";
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+const [pageFile, workDir] = process.argv.slice(2).map((path) => resolve(path));
+mkdirSync(workDir, { recursive: true });
+const files = mkdtempSync(join(tmpdir(), "kivo-web-"));
+after(() => rmSync(files, { recursive: true, force: true }));
+
+// The programs, as tools/tools.tsv gives them: name, output, offset,
+// length, game.
+const tools = readFileSync(new URL("../../tools/tools.tsv", import.meta.url), "utf8").split("\n")
+  .filter((line) => line.trim() && !line.startsWith("#"))
+  .map((line) => {
+    const [value, out, offset, length, game] = line.trim().split(/\s+/);
+    return { value, offset: Number(offset), length: Number(length), end: Number(offset) + Number(length), out, game,
+             written: out.toUpperCase() + " written..." };
+  });
+// The program whose block ends farthest into kivo.exe.
+const farthest = tools.reduce((a, b) => (b.end > a.end ? b : a));
+
+// Returns bytes that give away a copy taken from the wrong place.
+function pattern(size, seed = 1) {
+  const bytes = new Uint8Array(size);
+  let x = (seed * 2654435761 + 1) >>> 0;
+  for (let i = 0; i < size; ++i) {
+    x ^= x << 13; x >>>= 0;
+    x ^= x >>> 17;
+    x ^= x << 5; x >>>= 0;
+    bytes[i] = x >>> 24;
+  }
+  return bytes;
+}
+
+// Returns the path of a new file `name` of `size` bytes.
+function source(name, size) {
+  const dir = mkdtempSync(join(files, "case-"));
+  const path = join(dir, name);
+  writeFileSync(path, pattern(size));
+  return path;
+}
+
+// What a browser must do for the cases, whatever drives it: choose(path)
+// puts a file in the file input, pick(tool) chooses the game, run() presses
+// the button, state() gives { lines: [[stream, text]], download: name or
+// null, bytes: base64 or null }, evaluate(fn, ...args) runs fn in the page,
+// drop(name, base64) drops a file on the page, screenshot(name) and
+// close(). Those that can also set the viewport have viewport(width,
+// height) and fits(width).
+class Driver {}
+
+// Runs the page's tool and waits for its lines.
+async function runOnce(driver, tool) {
+  await driver.pick(tool);
+  await driver.run();
+  for (let tries = 0; tries < 100; ++tries) {
+    const state = await driver.state();
+    if (state.lines.length > 0 && !state.busy) return state;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return driver.state();
+}
+
+// The bytes of the block of `t` in a file made by pattern(size, seed).
+function blockOf(t, seed = 1) {
+  return Buffer.from(pattern(t.end, seed).slice(t.offset));
+}
+
+function sameBytes(state, t, seed = 1) {
+  return state.bytes !== null && Buffer.from(state.bytes, "base64").equals(blockOf(t, seed));
+}
+
+// A kivo.exe of 1 GiB whose first bytes are the pattern, as a disc image
+// picked by mistake may be: sparse, so that it costs the disk nothing.
+function bigSource(head) {
+  const path = join(mkdtempSync(join(files, "case-")), "kivo.exe");
+  const fd = openSync(path, "w");
+  writeSync(fd, pattern(head));
+  ftruncateSync(fd, 1024 * 1024 * 1024);
+  closeSync(fd);
+  return path;
+}
+
+// In the page: presses the button and, while the run goes, does `during`:
+// presses it again, chooses the other game, or chooses another file. Gives
+// what the page showed as the run went, the time from the press to the
+// result, and the longest that the page's own thread was held meanwhile,
+// as a timer that ticks every 5 ms sees it.
+async function pressDuring(during) {
+  const button = document.querySelector("button"), output = document.querySelector("output");
+  let last = performance.now(), longest = 0;
+  const beat = setInterval(() => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+  }, 5);
+  const started = performance.now();
+  button.click();
+  const going = { busy: output.getAttribute("aria-busy") === "true", disabled: button.disabled,
+                  saves: document.querySelectorAll("a[download]").length, said: output.textContent };
+  if (during === "press") button.click();
+  if (during === "game") {
+    const select = document.querySelector("select");
+    select.selectedIndex = (select.selectedIndex + 1) % select.options.length;
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  }
+  if (during === "file") {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(16)], "other.exe"));
+    const input = document.querySelector("input[type=file]");
+    input.files = transfer.files;
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+  }
+  while (output.getAttribute("aria-busy") === "true") await new Promise((r) => setTimeout(r, 1));
+  const elapsed = performance.now() - started;
+  clearInterval(beat);
+  return { ...going, elapsed, longest: Math.max(longest, performance.now() - last),
+           savesAfter: document.querySelectorAll("a[download]").length };
+}
+
+// In the page: whether each choice of the game fits the menu's box, as wide
+// as the menu would be for that choice alone.
+function choicesFit() {
+  const select = document.querySelector("select");
+  return [...select.options].every((option) => {
+    const alone = select.cloneNode(false);
+    alone.style.cssText = "position: absolute; visibility: hidden; max-width: none; width: auto";
+    alone.append(option.cloneNode(true));
+    document.body.append(alone);
+    const needs = alone.offsetWidth;
+    alone.remove();
+    return needs <= select.offsetWidth;
+  });
+}
+
+// In the page: whether the result and the Save control are all within the
+// viewport.
+function outcomeInView() {
+  return ["output", "a[download]"].every((selector) => {
+    const box = document.querySelector(selector).getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight;
+  });
+}
+
+// The resident memory of a process and all its descendants, in bytes.
+function treeMemory(pid) {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch { /* gone meanwhile */ }
+  }
+  let total = 0;
+  const tree = new Set([pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [child, parent] of parents)
+      if (tree.has(parent) && !tree.has(child)) { tree.add(child); grew = true; }
+  }
+  for (const member of tree) {
+    try {
+      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${member}/status`, "utf8"))[1]) * 1024;
+    } catch { /* gone, or a thread with no memory of its own */ }
+  }
+  return total;
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// Chromium and Firefox, through puppeteer-core: CDP and WebDriver BiDi.
+class Puppet extends Driver {
+  static async open(product, executablePath, url) {
+    const args = product === "chrome"
+      ? ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--allow-file-access-from-files",
+         ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])]
+      : ["--headless"];
+    const browser = await puppeteer.launch({ browser: product, executablePath, args, headless: true,
+                                             userDataDir: mkdtempSync(join(files, "profile-")) });
+    const page = await browser.newPage();
+    const driver = new Puppet(browser, page);
+    page.on("console", (message) => {
+      if (message.type() === "error") driver.errors.push(message.text());
+    });
+    page.on("pageerror", (error) => driver.errors.push(String(error)));
+    // The page itself, its module's data: URL and its download's blob:
+    // URL stay on the device. Any other request would leave it.
+    page.on("request", (request) => {
+      if (request.url() !== url && !/^(data|blob):/.test(request.url())) driver.requests.push(request.url());
+    });
+    await page.setViewport({ width: 390, height: 844 });
+    await page.goto(url);
+    return driver;
+  }
+  constructor(browser, page) {
+    super();
+    Object.assign(this, { browser, page, errors: [], requests: [] });
+  }
+  // Brings the page to `state` (start, done or failed) in the colour
+  // `scheme`, and returns what axe-core finds wrong there.
+  async audit(scheme, state) {
+    const t = tools[0];
+    await this.page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+    if (state === "start") {
+      await this.page.reload();
+    } else {
+      await this.pick(t.value);
+      await this.choose(source("kivo.exe", state === "done" ? t.end : t.offset));
+      await this.evaluate(pressDuring, "");
+    }
+    await this.page.evaluate(axeSource);
+    const found = await this.page.evaluate(() => axe.run(document, { runOnly: { type: "tag", values:
+      ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa", "best-practice"] } })
+      .then((results) => results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`)));
+    await this.page.emulateMediaFeatures([]);
+    return found;
+  }
+  async choose(path) { await (await this.page.$("input[type=file]")).uploadFile(path); }
+  async pick(tool) { await this.page.select("select", tool); }
+  async run() {
+    await this.page.evaluate(() => { document.querySelector("output").replaceChildren(); });
+    await this.page.click("button");
+  }
+  async state() { return this.page.evaluate(readState); }
+  async evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
+  get pid() { return this.browser.process()?.pid; }
+  async viewport(width, height) { await this.page.setViewport({ width, height }); }
+  async drop(name, base64) { await this.page.evaluate(dropFile, name, base64); }
+  async screenshot(name) { await this.page.screenshot({ path: join(workDir, name + ".png") }); }
+  // Whether the page fits a viewport so wide, with no sideways scrolling.
+  async fits(width) {
+    await this.page.setViewport({ width, height: 844 });
+    return this.page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+  }
+  async close() { await this.browser.close(); }
+}
+
+// In the page: what it shows, and the download's bytes.
+async function readState() {
+  const output = document.querySelector("output");
+  const lines = [...output.children].map((line) => [line.className, line.textContent.replace(/\n$/, "")]);
+  const busy = output.getAttribute("aria-busy") === "true";
+  const anchor = document.querySelector("a[download]");
+  if (!anchor) return { lines, busy, download: null, bytes: null };
+  const buffer = new Uint8Array(await (await fetch(anchor.href)).arrayBuffer());
+  let binary = "";
+  for (const byte of buffer) binary += String.fromCharCode(byte);
+  return { lines, busy, download: anchor.getAttribute("download"), bytes: btoa(binary) };
+}
+
+// In the page: a file dropped on it, as a file manager drops one.
+function dropFile(name, base64) {
+  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const transfer = new DataTransfer();
+  transfer.items.add(new File([bytes], name));
+  const target = document.querySelector("input[type=file]").closest("div") || document.body;
+  for (const type of ["dragenter", "dragover", "drop"])
+    target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+}
+
+// WebKit, through WebKitWebDriver and plain W3C WebDriver over HTTP, on an
+// X display of its own.
+let webkitsOpened = 0;
+class WebKit extends Driver {
+  static async open(url) {
+    const x = await xvfb();
+    const display = x.display;
+    const minibrowser = execFileSync("dpkg", ["-L", "libwebkit2gtk-4.1-0"]).toString().split("\n")
+      .find((line) => line.endsWith("/MiniBrowser"));
+    // A port of this WebKit's own, whatever else the machine runs.
+    const port = 4444 + (process.pid % 1000) + 1000 * webkitsOpened++;
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+      env: { ...process.env, DISPLAY: display, HOME: mkdtempSync(join(files, "home-")) }, stdio: "ignore" });
+    const base = `http://127.0.0.1:${port}`;
+    let session;
+    for (let tries = 0; tries < 100 && !session; ++tries) {
+      try {
+        const reply = await fetch(`${base}/session`, { method: "POST", body: JSON.stringify({ capabilities: {
+          alwaysMatch: { browserName: "MiniBrowser",
+                         "webkitgtk:browserOptions": { binary: minibrowser, args: ["--automation"] } } } }) });
+        session = (await reply.json()).value.sessionId;
+      } catch {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
+    if (!session) {
+      driver.kill();
+      x.server.kill();
+      throw new Error("WebKitWebDriver gave no session");
+    }
+    const webkit = new WebKit(driver, `${base}/session/${session}`, x.server);
+    await webkit.call("POST", "/url", { url });
+    // WebDriver shows no console, so the page keeps its errors from here
+    // on, for collect() to read.
+    await webkit.call("POST", "/execute/sync", { args: [], script: `
+      window.pageErrors = [];
+      addEventListener("error", (event) => pageErrors.push(String(event.message)));
+      addEventListener("unhandledrejection", (event) => pageErrors.push(String(event.reason)));` });
+    return webkit;
+  }
+  constructor(process, url, display) {
+    super();
+    Object.assign(this, { process, url, display, requests: [] });
+  }
+  get errors() { return this.pageErrors || []; }
+  async collect() { this.pageErrors = await this.call("POST", "/execute/sync", { script: "return pageErrors;", args: [] }); }
+  async call(method, path, body) {
+    const reply = await fetch(this.url + path, { method, body: body === undefined ? undefined : JSON.stringify(body) });
+    const json = await reply.json();
+    if (json.value && json.value.error) throw new Error(`${path}: ${json.value.message}`);
+    return json.value;
+  }
+  async element(selector) {
+    const found = await this.call("POST", "/element", { using: "css selector", value: selector });
+    return Object.values(found)[0];
+  }
+  async choose(path) {
+    await this.call("POST", `/element/${await this.element("input[type=file]")}/value`, { text: path });
+  }
+  async pick(tool) {
+    await this.call("POST", "/execute/sync", { script: "document.querySelector('select').value = arguments[0];",
+                                               args: [tool] });
+  }
+  async run() {
+    await this.call("POST", "/execute/sync", { script: "document.querySelector('output').replaceChildren();",
+                                               args: [] });
+    await this.call("POST", `/element/${await this.element("button")}/click`, {});
+  }
+  async state() {
+    return this.call("POST", "/execute/async", {
+      script: `const done = arguments[arguments.length - 1]; (${readState})().then(done);`, args: [] });
+  }
+  async evaluate(fn, ...args) {
+    return this.call("POST", "/execute/async", {
+      script: `const done = arguments[arguments.length - 1];
+               Promise.resolve((${fn})(...[...arguments].slice(0, -1)))
+                 .then(done, (error) => done({ error: String(error) }));`,
+      args });
+  }
+  async drop(name, base64) {
+    await this.call("POST", "/execute/sync", { script: `(${dropFile})(arguments[0], arguments[1]);`,
+                                               args: [name, base64] });
+  }
+  async screenshot(name) {
+    // Its screenshots can show an earlier frame, so it takes them until two agree.
+    let last = null;
+    for (let tries = 0; tries < 10; ++tries) {
+      const shot = await this.call("GET", "/screenshot");
+      if (shot === last) break;
+      last = shot;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    writeFileSync(join(workDir, name + ".png"), Buffer.from(last, "base64"));
+  }
+  async close() {
+    try { await fetch(this.url, { method: "DELETE" }); } finally { this.process.kill(); this.display.kill(); }
+  }
+}
+
+// An X display of this test's own, for WebKit.
+function xvfb() {
+  return new Promise((resolvePromise, reject) => {
+    const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                         { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+    server.stdio[3].once("data", (data) => resolvePromise({ server, display: ":" + String(data).trim() }));
+    server.once("exit", () => reject(new Error("Xvfb did not start")));
+  });
+}
+
+
+// A web server of the test's own on the loopback, which serves the page
+// alone, and keeps the path of every request that it was asked.
+const server = { requests: [] };
+before(async () => {
+  const page = readFileSync(pageFile);
+  server.http = createServer((request, reply) => {
+    server.requests.push(request.url);
+    if (request.url === "/" + basename(pageFile)) {
+      reply.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      reply.end(page);
+    } else {
+      reply.writeHead(404);
+      reply.end();
+    }
+  });
+  await new Promise((resolvePromise) => server.http.listen(0, "127.0.0.1", resolvePromise));
+  server.url = `http://127.0.0.1:${server.http.address().port}/${basename(pageFile)}`;
+});
+after(() => new Promise((resolvePromise) => server.http.close(resolvePromise)));
+
+// The one file itself: small, and forbidding itself the network.
+test("the page is at most 150 KB", () => {
+  assert.ok(statSync(pageFile).size <= 150 * 1024, `${statSync(pageFile).size} bytes`);
+});
+test("the page forbids itself every source but its own", () => {
+  assert.match(readFileSync(pageFile, "utf8"), /<meta http-equiv="Content-Security-Policy" content="default-src 'none';/);
+});
+
+// Each engine, by what opens the page at a URL in it.
+const engines = [
+  ["chromium", (url) => Puppet.open("chrome", "/usr/bin/chromium", url)],
+  ["firefox", (url) => Puppet.open("firefox", "/usr/bin/firefox-esr", url)],
+  ["webkit", (url) => WebKit.open(url)],
+];
+// WebKitWebDriver sets no viewport, so the cases of a phone's screen skip WebKit.
+const sized = (engine) => ({ skip: engine === "webkit" && "WebKitWebDriver sets no viewport" });
+
+for (const origin of ["file", "http"]) {
+  for (const [engine, open] of engines) {
+    describe(`${engine}, from ${origin}`, () => {
+      const name = `${engine}-${origin}`;
+      let driver;
+      before(async () => {
+        server.requests = [];
+        driver = await open(origin === "file" ? pathToFileURL(pageFile).href : server.url);
+        await driver.screenshot(`${name}-start`);
+      });
+      after(async () => { await driver?.close().catch(() => {}); });
+
+      for (const t of tools) {
+        test(`${t.value} prints its two lines and offers the block as ${t.out}`, async () => {
+          await driver.choose(source("kivo.exe", t.end + 17));
+          const state = await runOnce(driver, t.value);
+          await driver.screenshot(`${name}-${t.value}-done`);
+          assert.deepEqual(state.lines, [["stdout", t.written], ["stdout", "Done."]]);
+          assert.equal(state.download, t.out);
+          assert.ok(sameBytes(state, t), "the download is not the block");
+        });
+      }
+
+      test("a file one byte short prints one error and offers nothing", async () => {
+        const t = tools[0];
+        await driver.choose(source("kivo.exe", t.end - 1));
+        const state = await runOnce(driver, t.value);
+        await driver.screenshot(`${name}-short`);
+        assert.deepEqual(state.lines, [["stderr", "Couldn't read KIVO.EXE."]]);
+        assert.equal(state.download, null);
+      });
+
+      test("a file named KIVO.EXE is read", async () => {
+        await driver.choose(source("KIVO.EXE", farthest.end));
+        const state = await runOnce(driver, farthest.value);
+        assert.equal(state.download, farthest.out);
+        assert.ok(sameBytes(state, farthest), "the download is not the block");
+      });
+
+      test("a dropped file is read", async () => {
+        const t = tools[0];
+        await driver.drop("kivo.exe", Buffer.from(pattern(t.end, 7)).toString("base64"));
+        const state = await runOnce(driver, t.value);
+        await driver.screenshot(`${name}-dropped`);
+        assert.equal(state.download, t.out);
+        assert.ok(sameBytes(state, t, 7), "the download is not the block");
+      });
+
+      // Ten runs in a row, without reloading, taking each program in turn,
+      // and a failure every third run: each shows its own outcome alone.
+      test("ten runs without reloading each show their own outcome", async () => {
+        for (let i = 0; i < 10; ++i) {
+          const t = tools[i % tools.length];
+          const size = i % 3 === 2 ? t.offset : t.end;
+          await driver.choose(source("kivo.exe", size));
+          const state = await runOnce(driver, t.value);
+          if (size === t.offset) {
+            assert.equal(state.download, null, `run ${i}`);
+            assert.deepEqual(state.lines, [["stderr", "Couldn't read KIVO.EXE."]], `run ${i}`);
+          } else {
+            assert.equal(state.download, t.out, `run ${i}`);
+            assert.equal(state.lines.length, 2, `run ${i}`);
+            assert.ok(sameBytes(state, t), `run ${i}: the download is not the block`);
+          }
+        }
+      });
+
+      // A file of 1 GiB costs what a small one does: the run reads the
+      // block where it lies and no more, in a worker, never holding the
+      // page. Five runs of each, taken in turn.
+      const big = { times: { small: [], big: [] }, longest: 0, grew: 0, right: true };
+      test("a file of 1 GiB gives the block", async () => {
+        const t = tools[0];
+        const small = source("kivo.exe", farthest.end + 17);
+        const huge = bigSource(farthest.end);
+        await driver.pick(t.value);
+        await driver.choose(small);
+        await driver.evaluate(pressDuring, "");
+        const start = driver.pid ? treeMemory(driver.pid) : 0;
+        for (let i = 0; i < 5; ++i) {
+          for (const [size, path] of [["small", small], ["big", huge]]) {
+            await driver.choose(path);
+            const run = await driver.evaluate(pressDuring, "");
+            big.times[size].push(run.elapsed);
+            big.longest = Math.max(big.longest, run.longest);
+            const state = await driver.state();
+            big.right &&= state.download === t.out && sameBytes(state, t);
+            if (driver.pid) big.grew = Math.max(big.grew, treeMemory(driver.pid) - start);
+          }
+        }
+        console.log(`${name}: press to result, median ${median(big.times.small).toFixed(1)} ms for a small file, ` +
+                    `${median(big.times.big).toFixed(1)} ms for 1 GiB; the page's thread held at most ` +
+                    `${big.longest.toFixed(1)} ms` +
+                    (driver.pid ? `; ${(big.grew / 1024 / 1024).toFixed(1)} MB more memory at most` : ""));
+        assert.ok(big.right, "a run did not give the block");
+      });
+      test("a file of 1 GiB takes at most twice a small one's time", () => {
+        assert.ok(median(big.times.big) <= 2 * median(big.times.small),
+                  `medians ${median(big.times.big).toFixed(1)} and ${median(big.times.small).toFixed(1)} ms`);
+      });
+      test("the page's thread is never held 50 ms", () => {
+        assert.ok(big.longest <= 50, `${big.longest.toFixed(1)} ms`);
+      });
+      test("a file of 1 GiB takes at most 64 MB more memory",
+           { skip: engine === "webkit" && "WebKitWebDriver gives no process to measure" }, () => {
+        assert.ok(big.grew <= 64 * 1024 * 1024, `${(big.grew / 1024 / 1024).toFixed(1)} MB`);
+      });
+
+      // As a run goes, it says so, and nothing of the run before stays. A
+      // second press, another game or another file changes nothing of it.
+      for (const during of ["press", "game", "file"]) {
+        test(`with a ${during} during a run, it is one run of the game and file of the press`, async () => {
+          const t = tools[0];
+          await driver.pick(t.value);
+          await driver.choose(bigSource(farthest.end));
+          const run = await driver.evaluate(pressDuring, during);
+          const state = await driver.state();
+          assert.ok(run.busy && run.disabled && run.saves === 0 && /Copying/.test(run.said),
+                    `the run did not say that it was copying, with the button off and no Save control: ${JSON.stringify(run)}`);
+          assert.equal(run.savesAfter, 1);
+          assert.equal(state.download, t.out);
+          assert.ok(sameBytes(state, t), "the download is not the block");
+          assert.deepEqual(state.lines, [["stdout", t.written], ["stdout", "Done."]]);
+        });
+      }
+
+      test("a dropped file is the one the page names", async () => {
+        const t = tools[0];
+        await driver.choose(source("kivo.exe", t.end));
+        await driver.drop("dropped.bin", Buffer.from(pattern(t.end, 7)).toString("base64"));
+        const named = await driver.evaluate(() => [document.querySelector("input[type=file]").files[0]?.name,
+                                                   document.getElementById("chosen").textContent]);
+        assert.deepEqual(named, ["dropped.bin", "Chosen: dropped.bin"]);
+      });
+
+      // After a failure, the hint stands beside the program's line, not in
+      // it. It names another game only if that game's kivo.exe may be too
+      // short for the program: if its block ends before this one's does.
+      for (const t of tools) {
+        test(`after ${t.value} fails, the hint names only games whose kivo.exe can be too short`, async () => {
+          await driver.pick(t.value);
+          await driver.choose(source("kivo.exe", t.offset));
+          await driver.evaluate(pressDuring, "");
+          const state = await driver.state();
+          const hint = await driver.evaluate(() => document.getElementById("next").textContent);
+          assert.deepEqual(state.lines, [["stderr", "Couldn't read KIVO.EXE."]]);
+          assert.match(hint, new RegExp(`the ${t.game} game's own kivo.exe`));
+          for (const other of tools.filter((o) => o !== t)) {
+            assert.equal(hint.includes(`the ${other.game} game's`), other.end < t.end,
+                         `the hint for ${t.value} ${other.end < t.end ? "does not name" : "names"} the ${other.game} game: ${hint}`);
+          }
+        });
+      }
+
+      // The narrowest phone: every choice fits its box, and a run's
+      // outcome and its Save control come into view.
+      test("at 320 px every choice fits the menu", sized(engine), async () => {
+        await driver.viewport(320, 568);
+        assert.ok(await driver.evaluate(choicesFit));
+      });
+      test("at 320x568 the result and Save control are in view", sized(engine), async () => {
+        await driver.pick(tools[0].value);
+        await driver.choose(source("kivo.exe", tools[0].end));
+        await driver.evaluate(pressDuring, "");
+        await driver.screenshot(`${name}-320`);
+        assert.ok(await driver.evaluate(outcomeInView));
+        await driver.viewport(390, 844);
+      });
+
+      // axe-core, in Chromium, in each state of the page, light and dark.
+      for (const scheme of engine === "chromium" ? ["light", "dark"] : []) {
+        for (const state of ["start", "done", "failed"]) {
+          test(`axe-core finds nothing in the ${scheme} ${state} page`, async () => {
+            const found = await driver.audit(scheme, state);
+            if (scheme === "dark") await driver.screenshot(`${name}-dark-${state}`);
+            assert.deepEqual(found, []);
+          });
+        }
+      }
+
+      // At 200 % zoom a phone's 390 pixels are 195 for the page.
+      test("readable at 200 % zoom on a phone", sized(engine), async () => {
+        assert.ok(await driver.fits(195));
+        await driver.screenshot(`${name}-zoom-200`);
+      });
+
+      test("no error in the page's console", async () => {
+        if (driver.collect) await driver.collect();
+        assert.deepEqual(driver.errors, []);
+      });
+      test("no request leaves the page", () => {
+        assert.deepEqual(driver.requests, []);
+      });
+      if (origin === "http") {
+        test("the web server is asked for the page alone", () => {
+          assert.deepEqual([...new Set(server.requests)], ["/" + basename(pageFile)]);
+        });
+      }
+    });
+  }
+}
