@@ -1,11 +1,11 @@
 # Usage: cmake -DPAGE=page.html -DMODULE=kivo-web.js -DTOOLS=tools.cmake -DVERSION=1.0.0 -DOUT=kivosnd.html
 #              -P embed.cmake
 #
-# The page as one file: the module's script, which carries its WebAssembly
-# inside it, in place of the page's @module@; and the programs of TOOLS
-# (which sets `menu`, their choices, `outputs`, their files, and `reach`,
-# the most of kivo.exe that any of them reads) in place of @menu@,
-# @outputs@ and @reach@.
+# Makes the page one file. The module's script, which carries its
+# WebAssembly inside it, goes in place of the page's @module@. TOOLS sets
+# `menu`, the programs' choices, `programs`, each program's output, game
+# and block end, and `reach`, the farthest of those ends; they go in place
+# of @menu@, @programs@ and @reach@.
 cmake_minimum_required(VERSION 3.25)
 file(READ ${PAGE} page)
 file(READ ${MODULE} module)
@@ -16,7 +16,7 @@ if(NOT at EQUAL -1)
 endif()
 string(REPLACE "@version@" "${VERSION}" page "${page}")
 string(REPLACE "@menu@" "${menu}" page "${page}")
-string(REPLACE "@outputs@" "${outputs}" page "${page}")
+string(REPLACE "@programs@" "${programs}" page "${page}")
 string(REPLACE "@reach@" "${reach}" page "${page}")
 string(REPLACE "@module@" "${module}" page "${page}")
 file(WRITE ${OUT} "${page}")
