@@ -3,7 +3,7 @@
 # the processor's line in targets.tsv, which gives everything else.
 set(CMAKE_SYSTEM_NAME Linux)
 
-# The test projects that CMake builds to check the compiler read this file
+# The small projects that CMake builds to check the compiler read this file
 # too, and need the same line.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KIVO_TARGET)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/targets.tsv rows REGEX "^${KIVO_TARGET}[ \t]")
@@ -24,8 +24,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The static programs need nothing of the target on the host; the test
-# binary and the dynamic programs find their loader and libraries under the
-# cross root.
+# The static programs need nothing of the target's system on the host. The
+# test programs and the dynamic programs find their loader and libraries
+# under the cross root.
 find_program(KIVO_QEMU_PROGRAM ${emulator} REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${KIVO_QEMU_PROGRAM} -L /usr/${triplet})

@@ -1,17 +1,17 @@
-# The static programs against musl, Debian's musl-dev for the processor the
-# compiler builds for: a C library made for small static programs, whose
-# start-up and stdio cost a tenth of glibc's. Gives the target `musl`, which
-# the programs and their routine link; nothing else does, so that no
-# object built here ever meets glibc's.
+# Links the static programs against musl: Debian's musl-dev for the
+# processor that the compiler builds for. musl is a C library made for
+# small static programs; its start-up and stdio cost a tenth of glibc's.
+# This gives the target `musl`, which the programs and their routine link.
+# Nothing else links it, so no object built here ever meets glibc's.
 #
 # The sources include the C++ forms of the C headers (<cstdio> and the
 # rest), as on every other system. Those come from the compiler's own
-# libstdc++, whose headers are plain using-declarations over the C headers,
-# which here are musl's alone: -nostdinc takes glibc's out of the search,
-# and the C++ headers, musl's and the compiler's own (stddef.h and the
-# like) go back in that order. libstdc++'s configuration asks only which
-# glibc it is built on, through __GLIBC_PREREQ, which musl does not define:
-# none. No libstdc++ is linked; the programs need nothing of it.
+# libstdc++, and are plain using-declarations over the C headers, which
+# here are musl's alone. -nostdinc takes glibc's headers out of the search.
+# Then the C++ headers, musl's, and the compiler's own (stddef.h and the
+# like) go back, in that order. libstdc++'s configuration asks only which
+# glibc it is built on, through __GLIBC_PREREQ, which is defined here to
+# say none. No libstdc++ is linked: the programs need nothing of it.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-multiarch
                 OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "-gnu" "-musl" musl ${multiarch})
@@ -35,11 +35,12 @@ list(APPEND search -isystem/usr/include/${musl} -isystem${compiler_include})
 add_library(musl INTERFACE)
 target_compile_options(musl INTERFACE ${search} "-D__GLIBC_PREREQ(major,minor)=0")
 # A static program relocates nothing once it runs, so RELRO would guard
-# only the few start-up tables the linker wrote; where the kernel's pages
-# may be 64 KiB, as on arm64, it would pad the file up to the next 64 KiB.
-# Nor are the program's headers and constants kept off its code's pages, as
-# x86 links do by default: in one segment with the code, they make the
-# kernel map and fault in two segments where it would four, which saves
-# some 5 to 10 percent of a run's time here. The programs are stripped as
-# they are linked, so that those of the build are those of the packages.
+# only the few start-up tables that the linker wrote. Where the kernel's
+# pages may be 64 KiB, as on arm64, it would pad the file up to the next
+# 64 KiB, so it is off (-z norelro). x86 links keep a program's headers and
+# constants off its code's pages by default. Here they share a segment
+# with the code (-z noseparate-code), so the kernel maps in two segments
+# rather than four, which saves some 5 to 10 percent of a run's time. The
+# programs are stripped as they are linked, so that the build's programs
+# are the packages' programs.
 target_link_options(musl INTERFACE -specs=${KIVO_MUSL_SPECS} -Wl,-z,norelro -Wl,-z,noseparate-code -s)

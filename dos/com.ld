@@ -1,6 +1,6 @@
-/* One flat image, as DOS loads a .COM program: at offset 0x100 of its
-   segment, after the program segment prefix, and no larger than the
-   segment less its stack. */
+/* Links a program as one flat image, as DOS loads a .COM program: at
+   offset 0x100 of its segment, after the program segment prefix, and no
+   larger than the segment less its stack. */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
@@ -17,10 +17,10 @@ SECTIONS
     __bss_start = .;
     .bss : { *(.bss .bss.*) *(COMMON) }
     _end = .;
-    /* What stays free below the stack for the run's calls and for the
-       interrupts that borrow the stack: far more than the run's deepest
-       call. The start-up needs it below SP above the data, and the heap
-       keeps it free. */
+    /* The bytes that stay free below the stack for the run's calls and for
+       the interrupts that borrow the stack: far more than the run's
+       deepest call needs. The start-up checks that they fit between the
+       data and SP, and the heap keeps them free. */
     __stack_reserve = 1024;
     __stack_floor = _end + __stack_reserve;
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
@@ -28,7 +28,7 @@ SECTIONS
 
 ASSERT(SIZEOF(.init_array) == 0, "start-up runs no static constructors")
 ASSERT(_end <= 0xC000, "a .COM program and its heap must fit in one segment")
-/* The most that the file may hold, which a program may set lower
-   (--defsym): the file is all that lies below the zeroed data. */
+/* The most bytes that the file may hold. A program may set it lower with
+   --defsym. The file is everything below the zeroed data. */
 PROVIDE(__file_limit = 0xC000);
 ASSERT(__bss_start - 0x100 <= __file_limit, "the .COM file is larger than __file_limit")

@@ -13,8 +13,8 @@ volatile bool dos_critical_error;
 
 namespace {
 
-// The last call met a critical error that the handler ignored, and DOS
-// went on as if the call had succeeded.
+// True if the last call met a critical error that the handler answered
+// with Ignore, so that DOS went on as if the call had succeeded.
 bool ignored;
 
 } // namespace
@@ -26,7 +26,7 @@ bool dos(dos_regs &r)
                  : "=@ccc"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
                  :
                  : "memory");
-    // Where the handler could not answer Fail, the call fails here.
+    // If the handler could not answer Fail, the call fails here instead.
     ignored = dos_critical_error && !failed;
     if (dos_critical_error) {
         dos_critical_error = false;
@@ -54,14 +54,15 @@ bool close(std::uint16_t handle)
     return dos(r);
 }
 
-// The bytes moved, or 0.
+// Returns the bytes moved, or 0.
 std::size_t read(std::uint16_t handle, void *buffer, std::uint16_t size)
 {
     dos_regs r{dos_ax(dos_service::read_file), handle, size, dos_offset(buffer)};
     return dos(r) ? r.ax : 0;
 }
 
-// DOS reports a full disk by a short count, not by an error.
+// Returns the bytes moved, or 0. DOS reports a full disk by a short count,
+// not by an error.
 std::size_t write(std::uint16_t handle, const void *bytes, std::uint16_t size)
 {
     dos_regs r{dos_ax(dos_service::write_file), handle, size, dos_offset(bytes)};
@@ -81,14 +82,14 @@ bool seek(std::uint16_t handle, std::uint32_t offset, std::uint8_t origin)
     return dos(r);
 }
 
-// The try, of three, in which `handle` closed, or 0. C has a stream closed
-// however fclose ends, and the caller may remove the file next. But DOS
-// writes an open file's directory entry back when its handle closes, at
-// the latest as the program ends, and a file removed while its handle was
-// open comes back, on clusters that are free again. So a close that fails
-// is tried twice more, and where `cut`, the file is first cut to nothing:
-// should its handle stay open all the same, what comes back is at least an
-// empty file on no clusters.
+// Closes `handle` in up to three tries, and returns the try that closed it,
+// or 0. In C a stream is closed however fclose ends, and the caller may
+// remove the file next. But DOS writes an open file's directory entry back
+// when its handle closes, at the latest as the program ends. So a file
+// that was removed while its handle was open comes back, on clusters that
+// are free again. That is why a close that fails is tried twice more. If
+// `cut`, the file is first cut to nothing before each retry: if its handle
+// stays open all the same, what comes back is an empty file on no clusters.
 int close_tries(std::uint16_t handle, bool cut)
 {
     for (int tries = 1; tries <= 3; ++tries) {
@@ -100,14 +101,14 @@ int close_tries(std::uint16_t handle, bool cut)
     return 0;
 }
 
-// A handle, or -1.
+// Returns a handle, or -1.
 int create(const char *name)
 {
     dos_regs r{dos_ax(dos_service::create_file), 0, 0 /* no attributes */, dos_offset(name)};
     if (dos(r))
         return r.ax;
-    // DOS went on past an ignored error and made an empty file, which no
-    // one will write now.
+    // DOS went on past an ignored error and made an empty file, which no one
+    // will write now, so it goes.
     if (ignored) {
         close_tries(r.ax, true);
         unlink(name);
@@ -115,11 +116,12 @@ int create(const char *name)
     return -1;
 }
 
-// DOS gives a program 20 handles; a stream is its handle's entry here.
+// DOS gives a program 20 handles. A stream is its handle's entry here.
 std::FILE files[20];
 
-// One request's bytes, or 0 where one DOS call cannot carry them. A
-// zero-byte write would cut the file at its position, so none is made.
+// Returns one request's bytes, or 0 if one DOS call cannot carry them. A
+// write of zero bytes would cut the file at its position, so the callers
+// make none.
 std::uint16_t request(std::size_t size, std::size_t count)
 {
     std::uint16_t bytes;
@@ -134,7 +136,8 @@ FILE dos_stdout{1, false}, dos_stderr{2, false};
 
 FILE *fopen(const char *name, const char *mode)
 {
-    // The run opens its source with "rb" and its output with "wb" alone.
+    // The run opens its source with "rb" and its output with "wb", and
+    // with no other mode.
     const int handle = mode[0] == 'w' ? create(name) : open_for_reading(name);
     if (handle < 0)
         return nullptr;
@@ -197,9 +200,9 @@ int remove(const char *name)
 
 } // namespace std
 
-// From the linker script: the first byte past the program's data, and (as
-// its address) what stays free below the stack for the calls that follow
-// an allocation.
+// From the linker script: the first byte past the program's data, and, as
+// the address of __stack_reserve, the bytes that stay free below the stack
+// for the calls that follow an allocation.
 extern "C" char _end[], __stack_reserve[];
 
 namespace {
@@ -225,7 +228,7 @@ void *malloc(size_t size)
     return block;
 }
 
-// A run allocates once, and its memory goes back to DOS with the program.
+// A run allocates once, and its memory goes back to DOS when the program ends.
 void free(void *) {}
 
 } // namespace std

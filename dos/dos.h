@@ -1,6 +1,7 @@
-// The one way into DOS, for the C library calls of this layer, for the
-// test helper, which needs services that the programs do not, and for the
-// tests that read what the helper logs of the programs' calls.
+// The one way into DOS. The layer's C library calls use it, and so does the
+// test helper DOSRUN, which needs services that the programs do not. The
+// tests use the service names to read what DOSRUN logs of the programs'
+// calls.
 #ifndef DOS_DOS_H
 #define DOS_DOS_H
 
@@ -36,12 +37,13 @@ struct dos_regs {
     std::uint16_t ax, bx, cx, dx;
 };
 
-/// Calls int 21h with the registers in `r` and leaves DOS's results there.
-/// False where DOS reports an error, by setting carry; its code is in ax.
+/// Calls int 21h with the registers in `r`, and leaves DOS's results there.
+/// Returns false if DOS reports an error by setting carry; its code is then
+/// in ax.
 bool dos(dos_regs &r);
 
-/// The offset of `p` in the program's one segment, which DOS takes as a
-/// pointer in DS or ES.
+/// Returns the offset of `p` in the program's one segment, which DOS takes
+/// as a pointer in DS or ES.
 std::uint16_t dos_offset(const void *p);
 
 #endif

@@ -1,7 +1,7 @@
-# Start-up of a .COM program. DOS loads it at offset 0x100 of one segment,
-# with CS, DS, ES and SS all that segment, into whatever block of memory it
-# has free, and SP somewhere in that segment. The compiler's code runs in
-# 16-bit real mode with 32-bit registers, so it needs a 386; what comes
+# The start-up of a .COM program. DOS loads the program at offset 0x100 of
+# one segment, into whatever block of memory it has free, with CS, DS, ES
+# and SS all that segment and SP somewhere in it. The compiler's code runs
+# in 16-bit real mode with 32-bit registers, so it needs a 386. The code
 # before the processor check runs on any 8086.
 
         .code16
@@ -10,9 +10,9 @@
 _start:
         # Nothing may be written, not even to the stack, before the block is
         # known to hold the program, its data and a stack. Word 2 of the PSP
-        # is the segment just past the block. Where the block is smaller
-        # than the 64 KiB segment, the stack goes to its top, unless DOS put
-        # it lower (an SP of 0 is the top of the segment).
+        # is the segment just past the block. If the block is smaller than
+        # the 64 KiB segment, the stack goes to the block's top, unless DOS
+        # put it lower. (An SP of 0 is the top of the segment.)
         mov     %cs, %ax
         mov     0x02, %bx
         sub     %ax, %bx                # paragraphs in the block
@@ -59,10 +59,10 @@ _start:
         xor     %al, %al
         rep stosb
 
-        # For the run, a critical error (a write-protected or failing disk,
-        # a drive not ready) fails the DOS call that met it instead of
-        # asking the user, and Ctrl-C and Ctrl-Break are ignored, so that
-        # the run ends only with its own statuses. DOS puts both handlers
+        # During the run, a critical error (a write-protected or failing
+        # disk, a drive that is not ready) fails the DOS call that met it
+        # instead of asking the user, and Ctrl-C and Ctrl-Break are ignored.
+        # So the run ends only with its own statuses. DOS puts both handlers
         # back when the program ends.
         mov     $0x30, %ah              # DOS version, its major part in AL
         int     $0x21
@@ -78,15 +78,18 @@ _start:
         mov     $0x4c, %ah              # end the program, with AL its status
         int     $0x21
 
-# DOS calls these with DS its own, so they reach their data through CS,
-# which is the program's one segment. DOS turns an answer that it does not
-# allow into another, Fail into Abort, which would end the program with
-# neither of its statuses and leave a cut copy behind; so the handler gives
-# Fail only where AH allows it. Where it does not, Ignore, and the layer
-# fails the call itself, as on DOS 2, which has no Fail and allows every
-# other answer. Where DOS allows neither, Abort: DOS ends the program with
-# a status that is not 1, which a batch file takes for a failure, whereas
-# Retry, with no one at the keyboard, could go on for ever.
+# DOS calls these handlers with DS set to its own segment, so they reach
+# their data through CS, the program's one segment.
+#
+# The critical-error handler's answer: DOS turns an answer that it does not
+# allow into another, and a Fail into an Abort, which would end the program
+# with neither of its statuses and could leave a cut copy behind. So the
+# handler answers Fail only if AH allows it. Otherwise it answers Ignore,
+# and the layer fails the call itself; it does the same on DOS 2, which has
+# no Fail and allows every other answer. If DOS allows neither Fail nor
+# Ignore, the handler answers Abort: DOS ends the program with status 0,
+# which a batch file takes for a failure. Retry, with no one at the
+# keyboard, could go on for ever.
 critical_error:
         movb    $1, %cs:dos_critical_error
         xor     %al, %al                # Ignore

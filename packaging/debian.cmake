@@ -1,13 +1,14 @@
-# The build of the .debs, loaded by the Debian presets right after
-# project(): the programs linked dynamically, as Debian's policy asks, with
-# the flags of dpkg-buildflags, and installed with the files that a Debian
-# package carries (see CMakeLists.txt beside this file).
+# The build of the .debs, which the Debian presets load right after
+# project(). The programs are linked dynamically, as Debian's policy asks,
+# with the flags of dpkg-buildflags, and installed with the files that a
+# Debian package carries (see CMakeLists.txt beside this file).
 set(KIVO_DEBIAN ON)
 set(KIVO_STATIC OFF)
 
-# Run from the source folder, whose path -ffile-prefix-map then takes out
-# of what the compiler writes, so that another folder builds the same bytes.
-# A cross build asks for the flags of the processor it builds for.
+# dpkg-buildflags runs in the source folder, so that its -ffile-prefix-map
+# takes that folder's path out of what the compiler writes, and another
+# folder builds the same bytes. A cross build asks for the flags of the
+# processor that it builds for.
 set(host_arch "")
 if(KIVO_DEBIAN_ARCH)
   set(host_arch DEB_HOST_ARCH=${KIVO_DEBIAN_ARCH})

@@ -1,9 +1,10 @@
 #ifndef TOOLS_VERSION_H
 #define TOOLS_VERSION_H
 
-/// Marks the string that names a program and its version, which the
-/// program's file carries for `strings` to find, though nothing reads it:
-/// kept where the link drops what nothing refers to.
+/// Marks the string that names a program and its version. Nothing reads
+/// the string: it is in the program's file for `strings` to find. The mark
+/// keeps the linker from dropping it, as the linker drops what nothing
+/// refers to.
 #if defined(__ELF__)
 #define KIVO_KEPT [[gnu::used, gnu::retain]]
 #elif defined(__GNUC__)

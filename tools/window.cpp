@@ -7,7 +7,7 @@
 int hold_window(int status)
 {
     // A console that cmd, a batch file or another program shares with this
-    // one stays open after it, so nothing waits there.
+    // program stays open after it ends, so the program does not wait.
     DWORD processes[2];
     if (GetConsoleProcessList(processes, 2) != 1)
         return status;
@@ -17,7 +17,7 @@ int hold_window(int status)
         return status;
     std::fputs("Press any key to close this window.\n", stdout);
     std::fflush(stdout);
-    // Keys pressed while the program ran were not pressed at the question.
+    // Keys pressed while the program ran do not answer the question.
     FlushConsoleInputBuffer(in);
     INPUT_RECORD record;
     DWORD count;
