@@ -1,6 +1,7 @@
-// The copy that kivosnd makes in raw system calls, with no C library at all:
-// the program is its own start-up, and does five system calls and an exit.
-// Below this, a run costs only what the kernel takes to start a process.
+// The copy that kivosnd makes, in raw system calls with no C library at all.
+// The program is its own start-up, and makes five system calls and an exit.
+// A run cannot cost less than this, but for what the kernel takes to start
+// a process.
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The copy that kivosnd makes, done with system calls alone: the least that
-// any program doing this job can cost here, linked statically or not.
+// any program doing this job can cost here, linked statically or dynamically.
 #include <fcntl.h>
 #include <unistd.h>
 

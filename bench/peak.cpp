@@ -1,14 +1,15 @@
 // Usage: peak COMMAND [ARG...]
-// Runs the command with its output thrown away and prints two numbers, in
-// KiB, each the largest over the command and every process it starts: the
-// peak resident set (VmHWM), and the anonymous memory (RssAnon) held at exit,
-// which for programs that never give memory back is their peak too. The
-// first counts the clean pages of the program file that the kernel maps in
-// around each page fault; the second only what the process allocated.
+// Runs the command with its output thrown away, and prints two numbers in
+// KiB, each the largest over the command and every process that it starts:
+// the peak resident set (VmHWM), and the anonymous memory (RssAnon) held at
+// exit, which is also the peak for programs that never give memory back.
+// The first counts the clean pages of the program file that the kernel maps
+// in around each page fault; the second counts only what the process
+// allocated.
 //
-// Each process is stopped at its exit to read /proc, since its peak goes with
-// it; waiting for it and reading its rusage instead would also count the
-// pages it copied from its parent at fork.
+// Each process is stopped at its exit to read /proc, since its peak goes
+// with it. Waiting for it and reading its rusage instead would also count
+// the pages that it copied from its parent at fork.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>

@@ -127,7 +127,7 @@ runs() {
   mkdir "$stage/game"
   (
     cd "$stage/game"
-    # Longer than the most that any program reads.
+    # Longer than the farthest end of any program's block.
     head -c "$(tools | awk '$3 + $4 > most { most = $3 + $4 } END { print most + 100 }')" /dev/urandom >KIVO.EXE
     tools >"$stage/tools"
     # sh's variables are global, so these names are used by this loop alone.

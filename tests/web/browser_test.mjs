@@ -76,7 +76,7 @@ function source(name, size) {
 // height) and fits(width).
 class Driver {}
 
-// Runs the page's tool and waits for its lines.
+// Runs the page's program and waits for its lines.
 async function runOnce(driver, tool) {
   await driver.pick(tool);
   await driver.run();
@@ -88,7 +88,8 @@ async function runOnce(driver, tool) {
   return driver.state();
 }
 
-// The bytes of the block of `t` in a file made by pattern(size, seed).
+// Returns the block of `t` in a file of pattern(size, seed), and whether a
+// state's download is that block.
 function blockOf(t, seed = 1) {
   return Buffer.from(pattern(t.end, seed).slice(t.offset));
 }
@@ -97,8 +98,9 @@ function sameBytes(state, t, seed = 1) {
   return state.bytes !== null && Buffer.from(state.bytes, "base64").equals(blockOf(t, seed));
 }
 
-// A kivo.exe of 1 GiB whose first bytes are the pattern, as a disc image
-// picked by mistake may be: sparse, so that it costs the disk nothing.
+// Returns the path of a kivo.exe of 1 GiB whose first `head` bytes are the
+// pattern, as a disc image picked by mistake may be. It is sparse, so that
+// it costs the disk nothing.
 function bigSource(head) {
   const path = join(mkdtempSync(join(files, "case-")), "kivo.exe");
   const fd = openSync(path, "w");
@@ -109,10 +111,10 @@ function bigSource(head) {
 }
 
 // In the page: presses the button and, while the run goes, does `during`:
-// presses it again, chooses the other game, or chooses another file. Gives
-// what the page showed as the run went, the time from the press to the
-// result, and the longest that the page's own thread was held meanwhile,
-// as a timer that ticks every 5 ms sees it.
+// presses it again, chooses the next game, or chooses another file.
+// Returns what the page showed as the run went, the time from the press to
+// the result, and the longest that the page's own thread was held
+// meanwhile, as a timer that ticks every 5 ms sees it.
 async function pressDuring(during) {
   const button = document.querySelector("button"), output = document.querySelector("output");
   let last = performance.now(), longest = 0;
@@ -145,8 +147,8 @@ async function pressDuring(during) {
            savesAfter: document.querySelectorAll("a[download]").length };
 }
 
-// In the page: whether each choice of the game fits the menu's box, as wide
-// as the menu would be for that choice alone.
+// In the page: returns whether each choice of the game fits the menu's
+// box, as wide as the menu would be for that choice alone.
 function choicesFit() {
   const select = document.querySelector("select");
   return [...select.options].every((option) => {
@@ -160,8 +162,8 @@ function choicesFit() {
   });
 }
 
-// In the page: whether the result and the Save control are all within the
-// viewport.
+// In the page: returns whether the result and the Save control are all
+// within the viewport.
 function outcomeInView() {
   return ["output", "a[download]"].every((selector) => {
     const box = document.querySelector(selector).getBoundingClientRect();
@@ -169,7 +171,7 @@ function outcomeInView() {
   });
 }
 
-// The resident memory of a process and all its descendants, in bytes.
+// Returns the resident memory of a process and all its descendants, in bytes.
 function treeMemory(pid) {
   const parents = new Map();
   for (const entry of readdirSync("/proc")) {
@@ -259,7 +261,8 @@ class Puppet extends Driver {
   async viewport(width, height) { await this.page.setViewport({ width, height }); }
   async drop(name, base64) { await this.page.evaluate(dropFile, name, base64); }
   async screenshot(name) { await this.page.screenshot({ path: join(workDir, name + ".png") }); }
-  // Whether the page fits a viewport so wide, with no sideways scrolling.
+  // Returns whether the page fits a viewport so wide, with no sideways
+  // scrolling.
   async fits(width) {
     await this.page.setViewport({ width, height: 844 });
     return this.page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
@@ -267,7 +270,7 @@ class Puppet extends Driver {
   async close() { await this.browser.close(); }
 }
 
-// In the page: what it shows, and the download's bytes.
+// In the page: returns what it shows, and the download's bytes.
 async function readState() {
   const output = document.querySelector("output");
   const lines = [...output.children].map((line) => [line.className, line.textContent.replace(/\n$/, "")]);
@@ -280,7 +283,7 @@ async function readState() {
   return { lines, busy, download: anchor.getAttribute("download"), bytes: btoa(binary) };
 }
 
-// In the page: a file dropped on it, as a file manager drops one.
+// In the page: drops a file on it, as a file manager drops one.
 function dropFile(name, base64) {
   const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
   const transfer = new DataTransfer();
@@ -389,7 +392,7 @@ class WebKit extends Driver {
   }
 }
 
-// An X display of this test's own, for WebKit.
+// Starts an X display of this test's own, for WebKit.
 function xvfb() {
   return new Promise((resolvePromise, reject) => {
     const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
@@ -420,7 +423,7 @@ before(async () => {
 });
 after(() => new Promise((resolvePromise) => server.http.close(resolvePromise)));
 
-// The one file itself: small, and forbidding itself the network.
+// The file itself: small, and forbidding itself the network.
 test("the page is at most 150 KB", () => {
   assert.ok(statSync(pageFile).size <= 150 * 1024, `${statSync(pageFile).size} bytes`);
 });
