@@ -79,12 +79,14 @@ text_page() {
   [ "$(tr -d '\r' <"$1" | wc -L)" -le 79 ] || fail "$(basename "$1") has lines of more than 79 columns"
   ! grep -Eiq 'cmake|apt-get|ctest|preset|lintian|workflow' "$1" || fail "$(basename "$1") speaks of building"
   grep -q "kivosnd $version" "$1" || fail "$(basename "$1") names no version $version"
+  # A message may be broken across lines, so the page is read as one line.
+  tr -s '\r\n ' '   ' <"$1" >"$stage/flat"
   for upper in $(tools | awk '{ print toupper($2) }'); do
     for message in "Couldn't create $upper" "Couldn't write $upper"; do
-      grep -q "$message" "$1" || fail "$(basename "$1") does not explain '$message'"
+      grep -qF "$message" "$stage/flat" || fail "$(basename "$1") does not explain '$message'"
     done
   done
-  grep -q "Couldn't allocate memory" "$1" || fail "$(basename "$1") does not explain 'Couldn't allocate memory'"
+  grep -qF "Couldn't allocate memory" "$stage/flat" || fail "$(basename "$1") does not explain 'Couldn't allocate memory'"
 }
 
 # FILE: every line must end in CR LF, as DOS and Windows texts do.
