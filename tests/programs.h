@@ -182,6 +182,19 @@ protected:
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, as_printed(msg));
     }
+
+    /// Runs the program in a new folder `folder` of the case's folder, with
+    /// a kivo.exe there, and expects a complete run.
+    void expect_done_in(const fs::path &folder)
+    {
+        SCOPED_TRACE(folder.u8string());
+        fs::create_directory(folder);
+        fs::current_path(folder);
+        write_file("kivo.exe", source(p.offset + p.length));
+        expect_done(run(p.name));
+        EXPECT_TRUE(same_bytes(read_file(new_output_name(p)), block()));
+        fs::current_path(dir_);
+    }
 };
 
 } // namespace suite
