@@ -1,0 +1,350 @@
+// A test DLL that fails a Windows program's file calls, as a full disk, a
+// file that another program holds, or a device that is not ready would.
+// The suite loads it into the program before the program runs (see
+// run_with_faults in windows_test.cpp), and it patches the import tables
+// of the program and of its C runtime, msvcrt.dll, so that their calls of
+// kernel32's file functions reach it first.
+//
+// KIVO_FAULTS names the faults: words n:FAULT, each failing the nth file
+// call, counted from 1. A file call is a CreateFile of a file (not the
+// console), or a call on a handle that such a CreateFile gave: ReadFile,
+// WriteFile, SetFilePointer(Ex), CloseHandle; or a DeleteFile. A FAULT is
+//   Ecode  the call fails with Windows error `code`, in decimal;
+//   H      a read or write moves half the bytes asked for, and succeeds;
+//   Z      a read or write moves no bytes, and succeeds.
+// A failed CloseHandle still closes the handle, as a file system does that
+// finds at the close that the data did not fit. A + after a fault fails
+// every later call of the same function on the same file too.
+//
+// KIVO_FAULT_LOG names a file, which the DLL writes as the program ends: a
+// line for each file call, "n FUNCTION FILE RESULT FAULT", where FILE is
+// the number of the file (1 for the first that the program opened), RESULT
+// is 1 or 0 as the call returned, and FAULT is the fault, or -.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+struct fault {
+    unsigned call = 0; // counted from 1; 0 for none
+    char kind = 0;     // E, H or Z
+    DWORD error = 0;
+    bool again = false;
+    const char *function = nullptr; // of the call that it first failed
+    int file = 0;
+};
+
+fault faults[4];
+unsigned fault_count = 0;
+
+struct call_record {
+    const char *function;
+    int file;
+    bool returned;
+    const fault *met;
+};
+
+call_record calls[64];
+unsigned call_count = 0;
+
+// The handles of the files that the program opened, by file number.
+HANDLE files[16];
+int file_count = 0;
+
+int file_of(HANDLE h)
+{
+    for (int n = 0; n < file_count; ++n)
+        if (files[n] == h)
+            return n + 1;
+    return 0;
+}
+
+// The real functions, as the import tables had them.
+decltype(&CreateFileA) real_CreateFileA;
+decltype(&CreateFileW) real_CreateFileW;
+decltype(&ReadFile) real_ReadFile;
+decltype(&WriteFile) real_WriteFile;
+decltype(&SetFilePointer) real_SetFilePointer;
+decltype(&SetFilePointerEx) real_SetFilePointerEx;
+decltype(&CloseHandle) real_CloseHandle;
+decltype(&DeleteFileA) real_DeleteFileA;
+decltype(&DeleteFileW) real_DeleteFileW;
+
+// Counts a file call of `function` on file `file`, and returns the fault
+// that it meets, or nullptr.
+const fault *count_call(const char *function, int file)
+{
+    if (call_count == sizeof calls / sizeof calls[0])
+        return nullptr;
+    const unsigned n = ++call_count;
+    const fault *met = nullptr;
+    for (unsigned i = 0; i < fault_count; ++i) {
+        fault &f = faults[i];
+        if (f.call == n) {
+            f.function = function;
+            f.file = file;
+            met = &f;
+        } else if (f.again && f.function != nullptr && f.call < n && std::strcmp(f.function, function) == 0 &&
+                   f.file == file) {
+            met = &f;
+        }
+    }
+    calls[n - 1] = {function, file, true, met};
+    return met;
+}
+
+BOOL returned(BOOL result)
+{
+    calls[call_count - 1].returned = result != FALSE;
+    return result;
+}
+
+BOOL failed(const fault *f)
+{
+    SetLastError(f->error);
+    return returned(FALSE);
+}
+
+bool is_console(const char *name)
+{
+    return _stricmp(name, "CONOUT$") == 0 || _stricmp(name, "CONIN$") == 0 || _stricmp(name, "CON") == 0 ||
+           _stricmp(name, "NUL") == 0;
+}
+
+bool is_console(const wchar_t *name)
+{
+    return _wcsicmp(name, L"CONOUT$") == 0 || _wcsicmp(name, L"CONIN$") == 0 || _wcsicmp(name, L"CON") == 0 ||
+           _wcsicmp(name, L"NUL") == 0;
+}
+
+template <typename Char, typename Create>
+HANDLE create(Create real, const char *function, const Char *name, DWORD access, DWORD share,
+              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags, HANDLE model)
+{
+    if (is_console(name))
+        return real(name, access, share, security, disposition, flags, model);
+    const fault *f = count_call(function, file_count + 1);
+    if (f != nullptr && f->kind == 'E') {
+        SetLastError(f->error);
+        returned(FALSE);
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE h = real(name, access, share, security, disposition, flags, model);
+    returned(h != INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE && file_count < static_cast<int>(sizeof files / sizeof files[0]))
+        files[file_count++] = h;
+    return h;
+}
+
+HANDLE WINAPI hook_CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                               DWORD disposition, DWORD flags, HANDLE model)
+{
+    return create(real_CreateFileA, "CreateFileA", name, access, share, security, disposition, flags, model);
+}
+
+HANDLE WINAPI hook_CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                               DWORD disposition, DWORD flags, HANDLE model)
+{
+    return create(real_CreateFileW, "CreateFileW", name, access, share, security, disposition, flags, model);
+}
+
+// ReadFile and WriteFile, with H and Z moving fewer bytes.
+template <typename Buffer, typename Move>
+BOOL move(Move real, const char *function, HANDLE h, Buffer buffer, DWORD size, LPDWORD moved, LPOVERLAPPED overlapped)
+{
+    const int file = file_of(h);
+    if (file == 0)
+        return real(h, buffer, size, moved, overlapped);
+    const fault *f = count_call(function, file);
+    if (f == nullptr)
+        return returned(real(h, buffer, size, moved, overlapped));
+    if (f->kind == 'E')
+        return failed(f);
+    if (f->kind == 'Z') {
+        if (moved != nullptr)
+            *moved = 0;
+        return returned(TRUE);
+    }
+    return returned(real(h, buffer, size / 2, moved, overlapped));
+}
+
+BOOL WINAPI hook_ReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD moved, LPOVERLAPPED overlapped)
+{
+    return move(real_ReadFile, "ReadFile", h, buffer, size, moved, overlapped);
+}
+
+BOOL WINAPI hook_WriteFile(HANDLE h, LPCVOID buffer, DWORD size, LPDWORD moved, LPOVERLAPPED overlapped)
+{
+    return move(real_WriteFile, "WriteFile", h, buffer, size, moved, overlapped);
+}
+
+DWORD WINAPI hook_SetFilePointer(HANDLE h, LONG low, PLONG high, DWORD method)
+{
+    const int file = file_of(h);
+    if (file == 0)
+        return real_SetFilePointer(h, low, high, method);
+    if (const fault *f = count_call("SetFilePointer", file)) {
+        failed(f);
+        return INVALID_SET_FILE_POINTER;
+    }
+    const DWORD at = real_SetFilePointer(h, low, high, method);
+    returned(at != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR);
+    return at;
+}
+
+BOOL WINAPI hook_SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER at, DWORD method)
+{
+    const int file = file_of(h);
+    if (file == 0)
+        return real_SetFilePointerEx(h, distance, at, method);
+    if (const fault *f = count_call("SetFilePointerEx", file))
+        return failed(f);
+    return returned(real_SetFilePointerEx(h, distance, at, method));
+}
+
+BOOL WINAPI hook_CloseHandle(HANDLE h)
+{
+    const int file = file_of(h);
+    if (file == 0)
+        return real_CloseHandle(h);
+    const fault *f = count_call("CloseHandle", file);
+    const BOOL closed = real_CloseHandle(h);
+    if (closed)
+        files[file - 1] = nullptr;
+    return f != nullptr ? failed(f) : returned(closed);
+}
+
+BOOL WINAPI hook_DeleteFileA(LPCSTR name)
+{
+    if (const fault *f = count_call("DeleteFileA", 0))
+        return failed(f);
+    return returned(real_DeleteFileA(name));
+}
+
+BOOL WINAPI hook_DeleteFileW(LPCWSTR name)
+{
+    if (const fault *f = count_call("DeleteFileW", 0))
+        return failed(f);
+    return returned(real_DeleteFileW(name));
+}
+
+struct hook {
+    const char *name;
+    void *function;
+    void **real;
+};
+
+const hook hooks[] = {
+    {"CreateFileA", reinterpret_cast<void *>(hook_CreateFileA), reinterpret_cast<void **>(&real_CreateFileA)},
+    {"CreateFileW", reinterpret_cast<void *>(hook_CreateFileW), reinterpret_cast<void **>(&real_CreateFileW)},
+    {"ReadFile", reinterpret_cast<void *>(hook_ReadFile), reinterpret_cast<void **>(&real_ReadFile)},
+    {"WriteFile", reinterpret_cast<void *>(hook_WriteFile), reinterpret_cast<void **>(&real_WriteFile)},
+    {"SetFilePointer", reinterpret_cast<void *>(hook_SetFilePointer), reinterpret_cast<void **>(&real_SetFilePointer)},
+    {"SetFilePointerEx", reinterpret_cast<void *>(hook_SetFilePointerEx),
+     reinterpret_cast<void **>(&real_SetFilePointerEx)},
+    {"CloseHandle", reinterpret_cast<void *>(hook_CloseHandle), reinterpret_cast<void **>(&real_CloseHandle)},
+    {"DeleteFileA", reinterpret_cast<void *>(hook_DeleteFileA), reinterpret_cast<void **>(&real_DeleteFileA)},
+    {"DeleteFileW", reinterpret_cast<void *>(hook_DeleteFileW), reinterpret_cast<void **>(&real_DeleteFileW)},
+};
+
+// Points the entries of `module`'s import table that name one of the hooks
+// at the hook, whichever DLL the module imports the function from.
+void patch(HMODULE module)
+{
+    auto *base = reinterpret_cast<BYTE *>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return;
+    for (auto *d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); d->Name != 0;
+         ++d) {
+        auto *names = reinterpret_cast<const IMAGE_THUNK_DATA *>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk
+                                                                                                  : d->FirstThunk));
+        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto *by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            for (const hook &h : hooks) {
+                if (std::strcmp(reinterpret_cast<const char *>(by_name->Name), h.name) != 0)
+                    continue;
+                if (*h.real == nullptr)
+                    *h.real = reinterpret_cast<void *>(slots->u1.Function);
+                DWORD was;
+                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &was);
+                slots->u1.Function = reinterpret_cast<ULONG_PTR>(h.function);
+                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, was, &was);
+            }
+        }
+    }
+}
+
+void read_faults()
+{
+    const char *spec = std::getenv("KIVO_FAULTS");
+    for (const char *at = spec; at != nullptr && *at != '\0' && fault_count < sizeof faults / sizeof faults[0];) {
+        while (*at == ' ')
+            ++at;
+        if (*at == '\0')
+            break;
+        fault &f = faults[fault_count++];
+        char *end;
+        f.call = static_cast<unsigned>(std::strtoul(at, &end, 10));
+        at = end + 1; // the colon
+        f.kind = *at++;
+        if (f.kind == 'E') {
+            f.error = static_cast<DWORD>(std::strtoul(at, &end, 10));
+            at = end;
+        }
+        f.again = *at == '+';
+        if (f.again)
+            ++at;
+    }
+}
+
+// Writes the log, through the real functions, as the program ends.
+void write_log()
+{
+    const char *name = std::getenv("KIVO_FAULT_LOG");
+    if (name == nullptr || real_CreateFileA == nullptr)
+        return;
+    const HANDLE log = real_CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE)
+        return;
+    for (unsigned n = 0; n < call_count; ++n) {
+        const call_record &c = calls[n];
+        char line[96], met[16] = "-";
+        if (c.met != nullptr) {
+            if (c.met->kind == 'E')
+                std::snprintf(met, sizeof met, "E%lu%s", static_cast<unsigned long>(c.met->error),
+                              c.met->again ? "+" : "");
+            else
+                std::snprintf(met, sizeof met, "%c%s", c.met->kind, c.met->again ? "+" : "");
+        }
+        const int length = std::snprintf(line, sizeof line, "%u %s %d %d %s\r\n", n + 1, c.function, c.file,
+                                         c.returned ? 1 : 0, met);
+        DWORD written;
+        real_WriteFile(log, line, static_cast<DWORD>(length), &written, nullptr);
+    }
+    real_CloseHandle(log);
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        read_faults();
+        patch(GetModuleHandleA(nullptr));
+        if (const HMODULE crt = GetModuleHandleA("msvcrt.dll"))
+            patch(crt);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        write_log();
+    }
+    return TRUE;
+}
