@@ -87,14 +87,12 @@ result run_with_faults(const std::string &exe, const std::string &faults, std::s
 // of the output with each later call. The tables below say how each run
 // must end.
 
-// Windows's errors, by the number that GetLastError gives.
-const std::map<std::string, const char *> windows_errors = {
-    {"E2", "file not found"}, {"E3", "path not found"},   {"E5", "access denied"},
-    {"E21", "device not ready"}, {"E32", "sharing violation"}, {"E112", "disk full"},
-};
+// The faults, as fault_hook.dll takes them: Ecode fails the call with
+// Windows error `code`, which GetLastError then gives: 2 file not found,
+// 3 path not found, 5 access denied, 21 device not ready, 32 sharing
+// violation, 112 disk full. H moves half the bytes asked for, Z none.
 
-// The faults that each function can meet: its errors, and for reads and
-// writes, H (half the bytes moved) and Z (none moved).
+// The faults that each function can meet.
 const std::map<std::string, std::vector<std::string>> faults_of = {
     {"CreateFileW", {"E2", "E3", "E5", "E21", "E32", "E112"}},
     {"SetFilePointer", {"E5", "E21"}},
