@@ -44,24 +44,39 @@ inline void run_batch(const program &p, std::vector<batch_run> &runs)
     }
     write_file("EARLIER", "earlier copy");
     write_file("LEFT.TXT", "");
-    std::vector<std::string> lines;
+    // The runs go into batch files of a few dozen runs each, which RUN.BAT
+    // calls in turn. DOS reads a batch file anew for each of its lines, so
+    // one long batch file would take longer for each line than the last.
+    std::vector<std::string> lines, part;
+    const auto end_part = [&lines, &part] {
+        const std::string name = "PART" + std::to_string(lines.size() + 1) + ".BAT";
+        std::string text = "@ECHO OFF\r\n";
+        for (const std::string &line : part)
+            text += line + "\r\n";
+        write_file(name, text);
+        lines.push_back("CALL " + name);
+        part.clear();
+    };
     for (std::size_t n = 0; n < runs.size(); ++n) {
+        if (n % 40 == 0 && n != 0)
+            end_part();
         const std::string file = std::to_string(n) + ".TXT";
         std::string options;
         for (const std::string &option : runs[n].options)
             options += option + " ";
         if (runs[n].logged)
             options += "/LLOG\\" + file + " ";
-        lines.push_back("COPY EARLIER " + out + " > NUL");
-        lines.push_back("DOSRUN.COM " + options + "STDERR\\" + file + " STATUS\\" + file + " " +
+        part.push_back("COPY EARLIER " + out + " > NUL");
+        part.push_back("DOSRUN.COM " + options + "STDERR\\" + file + " STATUS\\" + file + " " +
                         std::to_string(runs[n].paragraphs) + " " + exe + " > STDOUT\\" + file);
         // LEFT.TXT lists the runs whose output was there afterwards, even if
         // it was empty. The shell opens a line's redirection whether or not
         // its IF holds, so the line appends.
-        lines.push_back("IF EXIST " + out + " ECHO " + std::to_string(n) + " >> LEFT.TXT");
-        lines.push_back("IF EXIST " + out + " COPY " + out + " OUTPUT\\" + file + " > NUL");
-        lines.push_back("IF EXIST " + out + " DEL " + out);
+        part.push_back("IF EXIST " + out + " ECHO " + std::to_string(n) + " >> LEFT.TXT");
+        part.push_back("IF EXIST " + out + " COPY " + out + " OUTPUT\\" + file + " > NUL");
+        part.push_back("IF EXIST " + out + " DEL " + out);
     }
+    end_part();
     dos_options long_run;
     long_run.seconds = 600;
     const result session = run_dos(lines, "", long_run);
