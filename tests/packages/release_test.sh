@@ -1,19 +1,14 @@
 #!/bin/sh
-# Usage: release_test.sh uncommitted|failing-tar
-#        release_test.sh again SUMS
-#        release_test.sh same-bytes SUMS
+# Usage: release_test.sh uncommitted|failing-tar|same-bytes
 #
 # Cases of packaging/release, each in a clone of the last commit of its own:
 #   uncommitted  a tree with a change that is not committed is refused, and
 #                leaves no build/release;
 #   failing-tar  a release whose tar fails leaves no build/release, so no
 #                SHA256SUMS stands behind a step that failed;
-#   again        makes the release again, in a clone in another folder, and
-#                copies its SHA256SUMS to SUMS;
-#   same-bytes   that second release gave the same bytes as the release in
-#                build/release, and each file there matches its SHA256SUMS.
-# The second release runs beside the first, since neither needs the other
-# until they are compared.
+#   same-bytes   a release made again, in a clone in another folder, gives
+#                the same bytes as the release in build/release, and each
+#                file there matches its SHA256SUMS.
 set -eu
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -24,8 +19,8 @@ fail() {
   exit 1
 }
 
+git clone -q "$source" "$work/kivosnd"
 clone=$work/kivosnd
-[ "$1" = same-bytes ] || git clone -q "$source" "$clone"
 case $1 in
   uncommitted)
     echo "# changed" >>"$clone/CMakeLists.txt"
@@ -47,17 +42,12 @@ case $1 in
     [ "$status" -ne 0 ] || fail "the release went on after tar failed"
     [ ! -e "$clone/build/release" ] || fail "a release whose tar failed left build/release: $(ls "$clone/build/release")"
     ;;
-  again)
-    rm -f "$2"
-    (cd "$clone/tests/web" && npm ci --no-audit --no-fund >/dev/null 2>&1) || fail "npm ci failed in the clone"
-    "$clone/packaging/release" >"$work/out" 2>&1 || fail "the second release failed: $(cat "$work/out")"
-    cp "$clone/build/release/SHA256SUMS" "$2"
-    ;;
   same-bytes)
     [ -f "$source/build/release/SHA256SUMS" ] || fail "no release in $source/build/release to compare with"
-    [ -f "$2" ] || fail "no second release's $2 to compare with"
     (cd "$source/build/release" && sha256sum --quiet -c SHA256SUMS) || fail "build/release does not match its SHA256SUMS"
-    diff "$source/build/release/SHA256SUMS" "$2" >"$work/diff" ||
+    (cd "$clone/tests/web" && npm ci --no-audit --no-fund >/dev/null 2>&1) || fail "npm ci failed in the clone"
+    "$clone/packaging/release" >"$work/out" 2>&1 || fail "the second release failed: $(cat "$work/out")"
+    diff "$source/build/release/SHA256SUMS" "$clone/build/release/SHA256SUMS" >"$work/diff" ||
       fail "a second release of the same commit gives other bytes:
 $(cat "$work/diff")"
     ;;
