@@ -295,33 +295,48 @@ function dropFile(name, base64) {
 
 // WebKit, through WebKitWebDriver and plain W3C WebDriver over HTTP, on an
 // X display of its own.
-let webkitsOpened = 0;
+// Returns a port that no one listens on now, as the system hands one out.
+function freePort() {
+  return new Promise((resolvePromise, reject) => {
+    const probe = createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolvePromise(port));
+    });
+  });
+}
+
 class WebKit extends Driver {
   static async open(url) {
     const x = await xvfb();
     const display = x.display;
     const minibrowser = execFileSync("dpkg", ["-L", "libwebkit2gtk-4.1-0"]).toString().split("\n")
       .find((line) => line.endsWith("/MiniBrowser"));
-    // A port of this WebKit's own, whatever else the machine runs.
-    const port = 4444 + (process.pid % 1000) + 1000 * webkitsOpened++;
+    const port = await freePort();
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
       env: { ...process.env, DISPLAY: display, HOME: mkdtempSync(join(files, "home-")) }, stdio: "ignore" });
     const base = `http://127.0.0.1:${port}`;
-    let session;
-    for (let tries = 0; tries < 100 && !session; ++tries) {
+    // The driver takes a while to listen, and MiniBrowser to start, the
+    // more so on a busy machine: a minute is given for both.
+    let session, last = "no answer";
+    for (const deadline = Date.now() + 60000; !session && Date.now() < deadline;) {
       try {
         const reply = await fetch(`${base}/session`, { method: "POST", body: JSON.stringify({ capabilities: {
           alwaysMatch: { browserName: "MiniBrowser",
                          "webkitgtk:browserOptions": { binary: minibrowser, args: ["--automation"] } } } }) });
-        session = (await reply.json()).value.sessionId;
-      } catch {
-        await new Promise((r) => setTimeout(r, 100));
+        const answer = (await reply.json()).value;
+        session = answer.sessionId;
+        last = answer.message || last;
+      } catch (error) {
+        last = String(error);
       }
+      if (!session) await new Promise((r) => setTimeout(r, 200));
     }
     if (!session) {
       driver.kill();
       x.server.kill();
-      throw new Error("WebKitWebDriver gave no session");
+      throw new Error(`WebKitWebDriver gave no session in a minute: ${last}`);
     }
     const webkit = new WebKit(driver, `${base}/session/${session}`, x.server);
     await webkit.call("POST", "/url", { url });
