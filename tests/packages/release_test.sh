@@ -8,7 +8,8 @@
 #                SHA256SUMS stands behind a step that failed;
 #   same-bytes   a release made again, in a clone in another folder, gives
 #                the same bytes as the release in build/release, and each
-#                file there matches its SHA256SUMS.
+#                file there matches its SHA256SUMS. The second release
+#                runs no package tests: its files are the tested ones'.
 set -eu
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -45,8 +46,7 @@ case $1 in
   same-bytes)
     [ -f "$source/build/release/SHA256SUMS" ] || fail "no release in $source/build/release to compare with"
     (cd "$source/build/release" && sha256sum --quiet -c SHA256SUMS) || fail "build/release does not match its SHA256SUMS"
-    (cd "$clone/tests/web" && npm ci --no-audit --no-fund >/dev/null 2>&1) || fail "npm ci failed in the clone"
-    "$clone/packaging/release" >"$work/out" 2>&1 || fail "the second release failed: $(cat "$work/out")"
+    "$clone/packaging/release" --untested >"$work/out" 2>&1 || fail "the second release failed: $(cat "$work/out")"
     diff "$source/build/release/SHA256SUMS" "$clone/build/release/SHA256SUMS" >"$work/diff" ||
       fail "a second release of the same commit gives other bytes:
 $(cat "$work/diff")"
