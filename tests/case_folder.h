@@ -50,6 +50,10 @@ protected:
     /// whom permission bits stop. Root ignores them, so as root this runs
     /// the program as nobody, and opens the case's folders to nobody first.
     /// For anyone else it returns nothing.
+    ///
+    /// A root whose user namespace maps no other user, as in a build that
+    /// reprotest varies, cannot become nobody. There the program runs as
+    /// root without capabilities, whom permission bits stop as well.
     std::string unprivileged() const
     {
 #ifdef _WIN32
@@ -57,6 +61,8 @@ protected:
 #else
         if (geteuid() != 0)
             return "";
+        if (!maps_user(65534))
+            return "setpriv --inh-caps=-all --bounding-set=-all ";
         const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec;
         fs::permissions(root_, open);
@@ -69,6 +75,19 @@ protected:
     fs::path dir_;
 
 private:
+#ifndef _WIN32
+    /// Whether this process's user namespace has a user `uid`.
+    static bool maps_user(unsigned long uid)
+    {
+        std::ifstream map("/proc/self/uid_map");
+        unsigned long inside, outside, count;
+        while (map >> inside >> outside >> count)
+            if (uid >= inside && uid - inside < count)
+                return true;
+        return false;
+    }
+#endif
+
     fs::path root_;
     fs::path home_;
 };
