@@ -1,6 +1,6 @@
 #!/bin/sh
 # Usage: package_test.sh install BUILD_DIR
-#        package_test.sh deb BUILD_DIR|FILE.deb
+#        package_test.sh deb FILE.deb
 #        package_test.sh archive FILE.tar.gz
 #        package_test.sh zip BUILD_DIR|FILE.zip
 #        package_test.sh freedos BUILD_DIR|KIVOSND.zip
@@ -8,8 +8,8 @@
 #
 # Checks the programs as a user gets them: installed into a new prefix by
 # `cmake --install`; as a .deb, judged by lintian and unpacked; as a Linux
-# archive; as the Windows .zip; or as the FreeDOS package. A package is
-# made by cpack from BUILD_DIR, or is the file given. Each must hold
+# archive; as the Windows .zip; or as the FreeDOS package. A .zip is made
+# by cpack from BUILD_DIR, or is the file given. Each must hold
 # exactly what its platform asks of it, the licence and the user's page
 # among it, and each program must carry its version. The Linux programs
 # are then run in a folder that holds an upper-case KIVO.EXE, under
@@ -185,7 +185,7 @@ $(each_tool "$mandir/man1/" .1)" "the installed tree"
     runs "$stage/prefix/$bindir" "$stage/prefix/$mandir/man1"
     ;;
   deb)
-    deb=$(package "$2" DEB deb)
+    deb=$2
     lintian --fail-on error,warning "$deb" >"$stage/lintian.out" 2>&1 ||
       fail "lintian rejects $(basename "$deb"):
 $(cat "$stage/lintian.out")"
@@ -193,12 +193,15 @@ $(cat "$stage/lintian.out")"
     dpkg-deb -x "$deb" "$stage/unpacked"
     # Debian's policy says where each kind of file goes.
     holds_exactly unpacked "$(each_tool usr/bin/)
-usr/share/doc/kivosnd/README.md
-usr/share/doc/kivosnd/changelog.gz
+usr/share/doc/kivosnd/README.md.gz
+usr/share/doc/kivosnd/changelog.Debian.gz
 usr/share/doc/kivosnd/copyright
+usr/share/lintian/overrides/kivosnd
 $(each_tool usr/share/man/man1/ .1.gz)" "$(basename "$deb")"
     [ "$(dpkg-deb -f "$deb" Package)" = kivosnd ] || fail "package is not named kivosnd"
-    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package is version $(dpkg-deb -f "$deb" Version)"
+    # The upstream version, and a Debian revision after it.
+    deb_version=$(dpkg-deb -f "$deb" Version)
+    [ "${deb_version%-[0-9]*}" = "$version" ] || fail "package is version $deb_version, not $version-REVISION"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "package names no maintainer"
     [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "package is in section $(dpkg-deb -f "$deb" Section)"
     # A cross build must not be labelled with the host's architecture.
@@ -218,13 +221,14 @@ $(each_tool usr/share/man/man1/ .1.gz)" "$(basename "$deb")"
     dpkg-deb -f "$deb" Depends | grep -Eqx 'libc6 \(>= [0-9.]+\)' ||
       fail "package depends on '$(dpkg-deb -f "$deb" Depends)'"
     doc=$stage/unpacked/usr/share/doc/kivosnd
-    grep -qx 'License: MIT' "$doc/copyright" || fail "the copyright file names no MIT licence"
+    # Debian's name for the MIT licence of this text is Expat.
+    grep -qx 'License: Expat' "$doc/copyright" || fail "the copyright file names no Expat (MIT) licence"
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
       fail "the copyright file is not in Debian's machine-readable format"
     sed -n '/^Permission/,$p' "$source/LICENSE" | sed 's/^/ /; s/^ $/ ./' >"$stage/license"
     sed -n '/^ Permission/,$p' "$doc/copyright" | cmp -s - "$stage/license" ||
       fail "the copyright file does not hold the licence's text"
-    zcat "$doc/changelog.gz" | head -n 1 | grep -q "^kivosnd ($version) " || fail "no changelog for $version"
+    zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "kivosnd ($deb_version) " || fail "no changelog for $deb_version"
     runs "$stage/unpacked/usr/bin" "$stage/unpacked/usr/share/man/man1"
     ;;
   archive)
@@ -336,6 +340,14 @@ $(each_tool BIN/ .COM | tr a-z A-Z)" "$(basename "$zip")"
     done
     ;;
   docs)
+    # The Debian packaging's newest entry is of this version and its date.
+    changelog=$source/packaging/debian/changelog
+    head -n 1 "$changelog" | grep -q "^kivosnd ($version-[0-9][^)]*) " ||
+      fail "packaging/debian/changelog does not begin with version $version: $(head -n 1 "$changelog")"
+    released=$(sed -n 's/^set(KIVO_RELEASE_DATE \([0-9-]*\))$/\1/p' "$source/CMakeLists.txt")
+    entered=$(sed -n '/^ -- /{s/^ -- .*>  //p;q}' "$changelog")
+    [ "$(date -u -d "$entered" +%F)" = "$released" ] ||
+      fail "packaging/debian/changelog's newest entry is of $entered, not of the release date $released"
     # The README's batch example is the one that the packages carry.
     sed -n '/^```bat$/,/^```$/p' "$source/README.md" | sed '1d;$d' >"$stage/readme.bat"
     [ -s "$stage/readme.bat" ] || fail "README.md shows no batch example"
@@ -349,8 +361,11 @@ $(diff "$source/tools/extract.bat" "$stage/readme.bat")"
     if [ $# -ge 2 ]; then
       awk '{ print $2 }' "$2/SHA256SUMS" | sed "s/$version/<version>/"
     else
+      # The .debs carry the Debian revision of the packaging's changelog.
+      revision=$(sed -n "1s/^kivosnd ($version-\([^)]*\)).*/\1/p" "$changelog")
+      echo "kivosnd-<version>.tar.gz"
       targets | while read -r _preset debian _processor _triplet _emulator _elf archive _page; do
-        echo "kivosnd_<version>_$debian.deb"
+        echo "kivosnd_<version>-${revision}_$debian.deb"
         echo "kivosnd-<version>-$archive.tar.gz"
       done
       printf '%s\n' "kivosnd-<version>-windows-x86_64.zip" KIVOSND.zip "kivosnd-<version>-web.html"

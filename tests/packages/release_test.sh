@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: release_test.sh uncommitted|failing-tar|same-bytes
+# Usage: release_test.sh uncommitted|failing-tar|same-bytes|source
 #
 # Cases of packaging/release, each in a clone of the last commit of its own:
 #   uncommitted  a tree with a change that is not committed is refused, and
@@ -10,6 +10,11 @@
 #                the same bytes as the release in build/release, and each
 #                file there matches its SHA256SUMS. The second release
 #                runs no package tests: its files are the tested ones'.
+#   source       the release's source archive holds the commit's files,
+#                but those that .gitattributes leaves out, and nothing
+#                else. Unpacked where no checkout is around it, it passes
+#                the README's test command, and the build that takes no
+#                options builds and installs (upstream_test.sh).
 set -eu
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -50,6 +55,22 @@ case $1 in
     diff "$source/build/release/SHA256SUMS" "$clone/build/release/SHA256SUMS" >"$work/diff" ||
       fail "a second release of the same commit gives other bytes:
 $(cat "$work/diff")"
+    ;;
+  source)
+    version=$(sed -n 's/^project(kivosnd VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
+    archive=$source/build/release/kivosnd-$version.tar.gz
+    [ -f "$archive" ] || fail "no source archive $archive"
+    mkdir "$work/unpacked"
+    tar -xzf "$archive" -C "$work/unpacked"
+    tree=$work/unpacked/kivosnd-$version
+    (cd "$clone" && git ls-files | git check-attr --stdin export-ignore | sed -n 's/: export-ignore: unspecified$//p') |
+      LC_ALL=C sort >"$work/expected"
+    (cd "$tree" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/held"
+    diff "$work/expected" "$work/held" >"$work/diff" || fail "the source archive does not hold the commit's files:
+$(cat "$work/diff")"
+    (cd "$tree" && cmake --workflow --preset default) >"$work/out" 2>&1 ||
+      fail "the README's test command fails in the unpacked source: $(tail -n 60 "$work/out")"
+    sh "$tree/tests/packages/upstream_test.sh" || fail "the build that takes no options fails in the unpacked source"
     ;;
   *)
     fail "unknown case $1"
