@@ -92,9 +92,12 @@ $(tail -n 60 "$work/log")"
   reprotest)
     # user_group needs a user for the second build, and works through a
     # sudo option that this sudo refuses. Every other variation is used.
+    # The second build's clock is always far ahead: left to itself,
+    # reprotest fakes the time in only half of its runs.
     cp "$dsc" "$debian"/kivosnd_*.orig.tar.gz "$debian"/kivosnd_*.debian.tar.* "$work/"
     cd "$work"
-    quietly reprotest --vary=-user_group --store-dir="$work/store" "$(basename "$dsc")"
+    quietly reprotest --vary=-user_group --vary=time.faketimes+=+400days --store-dir="$work/store" \
+      "$(basename "$dsc")"
     ;;
   *)
     fail "unknown case $1"

@@ -148,7 +148,10 @@ runs() {
   for page in $(each_tool); do
     file=$(echo "$man1/$page".1*)
     [ -f "$file" ] || fail "no manual page for $page"
-    MANWIDTH=80 man -l "$file" 2>"$stage/man.err" | grep -q '^NAME' || fail "$page.1 does not render"
+    # man-db's sandbox refuses the shared-memory calls of libfaketime, which
+    # reprotest's time variation puts into the Debian build's tests.
+    MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$file" 2>"$stage/man.err" | grep -q '^NAME' ||
+      fail "$page.1 does not render"
     [ ! -s "$stage/man.err" ] || fail "man warns on $page.1: $(cat "$stage/man.err")"
     zcat -f "$file" | groff -man -ww -z 2>"$stage/groff.err"
     [ ! -s "$stage/groff.err" ] || fail "groff warns on $page.1: $(cat "$stage/groff.err")"
