@@ -48,11 +48,16 @@ if [ "$1" != chroot ]; then
   deb=$(echo "$debian"/kivosnd_*_"$(dpkg --print-architecture)".deb)
 fi
 
-# DSC: builds DSC in the chroot, into $work/sbuild.
+# DSC: builds DSC in the chroot, into $work/sbuild, and copies sbuild's
+# log of the build to $work/log.
 chroot_build() {
   mkdir -p "$work/sbuild"
+  status=0
   (cd "$work/sbuild" && sbuild --chroot-mode=unshare --chroot="$chroot" --dist="$release" \
-    --no-run-lintian --no-run-autopkgtest --no-run-piuparts --no-apt-upgrade --no-apt-distupgrade "$1")
+    --no-run-lintian --no-run-autopkgtest --no-run-piuparts --no-apt-upgrade --no-apt-distupgrade "$1") \
+    >"$work/sbuild.out" 2>&1 </dev/null || status=$?
+  cat "$work"/sbuild/*_"$(dpkg --print-architecture)".build >"$work/log" 2>/dev/null || cp "$work/sbuild.out" "$work/log"
+  return $status
 }
 
 case $1 in
@@ -60,13 +65,14 @@ case $1 in
     quietly mmdebstrap --variant=buildd "$release" "$2" http://deb.debian.org/debian
     ;;
   lintian)
-    lintian --pedantic -I -E --fail-on error,warning,info,pedantic "$dsc" "$debian"/*.changes "$debian"/*.deb \
+    lintian --pedantic -I -E --fail-on error,warning,info,pedantic,experimental "$dsc" "$debian"/*.changes "$debian"/*.deb \
       >"$work/lintian.out" 2>&1 || fail "lintian reports:
 $(cat "$work/lintian.out")"
     ;;
   sbuild)
     chroot=$2
-    quietly chroot_build "$dsc"
+    chroot_build "$dsc" || fail "the chroot build failed:
+$(tail -n 60 "$work/log")"
     grep -q '^100% tests passed' "$work/log" || fail "the chroot build ran no tests:
 $(tail -n 60 "$work/log")"
     [ -f "$work/sbuild/$(basename "$deb")" ] || fail "the chroot build made no $(basename "$deb")"
@@ -79,7 +85,7 @@ $(tail -n 60 "$work/log")"
     ! grep -q libgtest-dev "$work/tree/debian/control" || fail "libgtest-dev is still in the Build-Depends"
     cp "$debian"/kivosnd_*.orig.tar.gz "$work/"
     (cd "$work" && dpkg-source -b tree >/dev/null)
-    if chroot_build "$work/$(basename "$dsc")" >"$work/log" 2>&1 </dev/null; then
+    if chroot_build "$work/$(basename "$dsc")"; then
       fail "the chroot build without libgtest-dev passed"
     fi
     grep -q 'No tests were found' "$work/log" || fail "the chroot build without libgtest-dev failed otherwise:
