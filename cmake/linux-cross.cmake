@@ -10,7 +10,6 @@ file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/targets.tsv rows REGEX "^${KIVO_TARGET}[ 
 if(NOT rows MATCHES "^[^ \t]+[ \t]+([^ \t]+)[ \t]+([^ \t]+)[ \t]+([^ \t-][^ \t]*)[ \t]+([^ \t-][^ \t]*)")
   message(FATAL_ERROR "KIVO_TARGET is '${KIVO_TARGET}', which names no cross-built line of cmake/targets.tsv")
 endif()
-set(KIVO_DEBIAN_ARCH ${CMAKE_MATCH_1})
 set(CMAKE_SYSTEM_PROCESSOR ${CMAKE_MATCH_2})
 set(triplet ${CMAKE_MATCH_3})
 set(emulator ${CMAKE_MATCH_4})
