@@ -1,7 +1,7 @@
 // A test DLL that fails a Windows program's file calls, as a full disk, a
 // file that another program holds, or a device that is not ready would.
 // The suite loads it into the program before the program runs (see
-// run_with_faults in windows_test.cpp), and it patches the import tables
+// run_with_faults in faults_test.cpp), and it patches the import tables
 // of the program and of its C runtime, msvcrt.dll, so that their calls of
 // kernel32's file functions reach it first.
 //
@@ -19,7 +19,9 @@
 // KIVO_FAULT_LOG names a file, which the DLL writes as the program ends: a
 // line for each file call, "n FUNCTION FILE RESULT FAULT", where FILE is
 // the number of the file (1 for the first that the program opened), RESULT
-// is 1 or 0 as the call returned, and FAULT is the fault, or -.
+// is 1 or 0 as the call returned, and FAULT is the fault, or -. If the
+// program made more calls than the DLL keeps, a last line says how many
+// were lost.
 #include <windows.h>
 
 #include <cstdio>
@@ -50,6 +52,8 @@ struct call_record {
 
 call_record calls[64];
 unsigned call_count = 0;
+// Calls past the table's end, which the log says were lost.
+unsigned lost = 0;
 
 // The handles of the files that the program opened, by file number.
 HANDLE files[16];
@@ -78,8 +82,10 @@ decltype(&DeleteFileW) real_DeleteFileW;
 // that it meets, or nullptr.
 const fault *count_call(const char *function, int file)
 {
-    if (call_count == sizeof calls / sizeof calls[0])
+    if (call_count == sizeof calls / sizeof calls[0]) {
+        ++lost;
         return nullptr;
+    }
     const unsigned n = ++call_count;
     const fault *met = nullptr;
     for (unsigned i = 0; i < fault_count; ++i) {
@@ -328,6 +334,12 @@ void write_log()
         }
         const int length = std::snprintf(line, sizeof line, "%u %s %d %d %s\r\n", n + 1, c.function, c.file,
                                          c.returned ? 1 : 0, met);
+        DWORD written;
+        real_WriteFile(log, line, static_cast<DWORD>(length), &written, nullptr);
+    }
+    if (lost != 0) {
+        char line[32];
+        const int length = std::snprintf(line, sizeof line, "%u calls lost\r\n", lost);
         DWORD written;
         real_WriteFile(log, line, static_cast<DWORD>(length), &written, nullptr);
     }

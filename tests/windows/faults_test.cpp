@@ -78,7 +78,9 @@ result run_with_faults(const std::string &exe, const std::string &faults, std::s
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    log = fs::exists("run.log") ? read_file("run.log") : "";
+    // A program that ran ends with the DLL's log written, even if it made
+    // no call.
+    log = read_file("run.log");
     return {static_cast<int>(status), read_file("run.out"), read_file("run.err")};
 }
 
@@ -162,11 +164,28 @@ protected:
             run.output_left = fs::exists(p.output);
             run.output = run.output_left ? read_file(p.output) : "";
             fs::remove(p.output);
-            std::istringstream lines(log);
-            std::string number, function, file, returned, fault;
-            while (lines >> number >> function >> file >> returned >> fault)
-                run.calls.push_back({function, std::stoi(file), returned == "1", fault});
+            run.calls = parse_log(log);
         }
+    }
+
+    // Returns the calls of a log, which must be whole: a line of each call,
+    // numbered from 1, in order.
+    static std::vector<fault_run::call> parse_log(const std::string &log)
+    {
+        std::vector<fault_run::call> calls;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::size_t number = 0;
+            std::string function, returned, fault, more;
+            int file = -1;
+            if (!(fields >> number >> function >> file >> returned >> fault) || fields >> more ||
+                number != calls.size() + 1 || (returned != "1" && returned != "0"))
+                throw std::runtime_error("fault_hook.dll's log has a line that is not call " +
+                                         std::to_string(calls.size() + 1) + ": " + line + "\n" + log);
+            calls.push_back({function, file, returned == "1", fault});
+        }
+        return calls;
     }
 
     // Runs the program once with no fault, and expects its calls to be the
@@ -207,12 +226,19 @@ protected:
                 output = first.output;
             }
         }
+        std::ostringstream wrong;
+        // Each fault must have met the call that it names; if not, the DLL
+        // did not fail that call, and the run shows nothing of it.
+        for (const std::string &f : run.faults) {
+            const std::size_t colon = f.find(':'), n = std::stoul(f.substr(0, colon));
+            if (n > run.calls.size() || run.calls[n - 1].fault != f.substr(colon + 1))
+                wrong << "the fault " << f << " did not meet call " << n << ". ";
+        }
         // A delete that fails leaves the cut copy.
         for (const auto &c : run.calls)
             if (c.function.rfind("DeleteFile", 0) == 0 && c.fault != "-")
                 output = left::anything;
 
-        std::ostringstream wrong;
         const std::string want_out = status == 1 ? as_printed(p.writtenmsg + donemsg) : "";
         const std::string want_err = status == 1 ? "" : as_printed(msg);
         if (run.r.status != status || run.r.out != want_out || run.r.err != want_err)
@@ -262,10 +288,21 @@ TEST_P(WindowsFaults, EndRightWhicheverWriteOrCloseAndLaterCallFail)
         const std::string function = steps[at - 1].function;
         if (steps[at - 1].file != 2 || (function != "WriteFile" && function != "CloseHandle"))
             continue;
+        // The pairs come from the calls that this run logged after its
+        // fault: the cut copy's removal, and kivo.exe's close at the end.
+        bool removed = false;
+        std::string last;
+        for (std::size_t n = at; n < single.calls.size(); ++n) {
+            removed |= single.calls[n].function.rfind("DeleteFile", 0) == 0;
+            last = single.calls[n].function + " " + std::to_string(single.calls[n].file);
+        }
+        EXPECT_TRUE(removed) << single.faults[0] << " logged no removal";
+        EXPECT_EQ(last, "CloseHandle 1") << single.faults[0] << " logged no close of kivo.exe at the end";
         for (std::size_t n = at; n < single.calls.size(); ++n)
             for (const std::string &second : faults_of.at(single.calls[n].function))
                 pairs.push_back({{single.faults[0], std::to_string(n + 1) + ":" + second}});
     }
+    ASSERT_FALSE(pairs.empty());
     run_all(pairs);
     expect_right(pairs, "two faults");
 }
