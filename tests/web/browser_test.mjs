@@ -14,15 +14,20 @@
 // server but the page. Each engine and origin is a group of node:test
 // cases. A screenshot of each state goes into WORK_DIR. Every browser,
 // driver, display and server that it starts ends with it.
+//
+// The browsers are found on PATH: chromium, firefox-esr (or firefox) and
+// WebKitWebDriver, which starts the MiniBrowser built with it. KIVO_CHROMIUM,
+// KIVO_FIREFOX, KIVO_WEBKITWEBDRIVER and KIVO_MINIBROWSER name others. An
+// engine that is missing fails its cases, and says what to install.
 
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { createServer } from "node:http";
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync,
+import { accessSync, closeSync, constants, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync,
          writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { basename, join, resolve } from "node:path";
+import { basename, delimiter, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { createRequire } from "node:module";
 import puppeteer from "puppeteer-core";
@@ -76,16 +81,21 @@ function source(name, size) {
 // height) and fits(width).
 class Driver {}
 
-// Runs the page's program and waits for its lines.
+// A run of the page takes milliseconds; one that has not finished in this
+// long never will.
+const runLimit = 30000;
+
+// Runs the page's program and waits for its lines. Fails if they do not
+// come within runLimit.
 async function runOnce(driver, tool) {
   await driver.pick(tool);
   await driver.run();
-  for (let tries = 0; tries < 100; ++tries) {
+  for (const deadline = Date.now() + runLimit; Date.now() < deadline;) {
     const state = await driver.state();
     if (state.lines.length > 0 && !state.busy) return state;
     await new Promise((r) => setTimeout(r, 100));
   }
-  return driver.state();
+  throw new Error(`the page did not finish within ${runLimit / 1000} s`);
 }
 
 // Returns the block of `t` in a file of pattern(size, seed), and whether a
@@ -114,8 +124,9 @@ function bigSource(head) {
 // presses it again, chooses the next game, or chooses another file.
 // Returns what the page showed as the run went, the time from the press to
 // the result, and the longest that the page's own thread was held
-// meanwhile, as a timer that ticks every 5 ms sees it.
-async function pressDuring(during) {
+// meanwhile, as a timer that ticks every 5 ms sees it. Fails if the run
+// does not finish within `limit` ms.
+async function pressDuring(during, limit = 30000) {
   const button = document.querySelector("button"), output = document.querySelector("output");
   let last = performance.now(), longest = 0;
   const beat = setInterval(() => {
@@ -140,7 +151,13 @@ async function pressDuring(during) {
     input.files = transfer.files;
     input.dispatchEvent(new Event("change", { bubbles: true }));
   }
-  while (output.getAttribute("aria-busy") === "true") await new Promise((r) => setTimeout(r, 1));
+  while (output.getAttribute("aria-busy") === "true") {
+    if (performance.now() - started > limit) {
+      clearInterval(beat);
+      throw new Error(`the page did not finish within ${limit / 1000} s`);
+    }
+    await new Promise((r) => setTimeout(r, 1));
+  }
   const elapsed = performance.now() - started;
   clearInterval(beat);
   return { ...going, elapsed, longest: Math.max(longest, performance.now() - last),
@@ -308,23 +325,24 @@ function freePort() {
 }
 
 class WebKit extends Driver {
-  static async open(url) {
+  static async open(program, url) {
     const x = await xvfb();
     const display = x.display;
-    const minibrowser = execFileSync("dpkg", ["-L", "libwebkit2gtk-4.1-0"]).toString().split("\n")
-      .find((line) => line.endsWith("/MiniBrowser"));
     const port = await freePort();
-    const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    const driver = spawn(program, [`--port=${port}`], {
       env: { ...process.env, DISPLAY: display, HOME: mkdtempSync(join(files, "home-")) }, stdio: "ignore" });
     const base = `http://127.0.0.1:${port}`;
     // The driver takes a while to listen, and MiniBrowser to start, the
-    // more so on a busy machine: a minute is given for both.
+    // more so on a busy machine: a minute is given for both. The driver
+    // starts the MiniBrowser that was built with it, unless
+    // KIVO_MINIBROWSER names another.
+    const browserOptions = { args: ["--automation"],
+                             ...(process.env.KIVO_MINIBROWSER ? { binary: process.env.KIVO_MINIBROWSER } : {}) };
     let session, last = "no answer";
     for (const deadline = Date.now() + 60000; !session && Date.now() < deadline;) {
       try {
         const reply = await fetch(`${base}/session`, { method: "POST", body: JSON.stringify({ capabilities: {
-          alwaysMatch: { browserName: "MiniBrowser",
-                         "webkitgtk:browserOptions": { binary: minibrowser, args: ["--automation"] } } } }) });
+          alwaysMatch: { browserName: "MiniBrowser", "webkitgtk:browserOptions": browserOptions } } }) });
         const answer = (await reply.json()).value;
         session = answer.sessionId;
         last = answer.message || last;
@@ -340,20 +358,34 @@ class WebKit extends Driver {
     }
     const webkit = new WebKit(driver, `${base}/session/${session}`, x.server);
     await webkit.call("POST", "/url", { url });
-    // WebDriver shows no console, so the page keeps its errors from here
-    // on, for collect() to read.
+    // WebDriver shows no console and no requests, so the page keeps its
+    // errors from here on, and the requests that its content security
+    // policy refused, for collect() to read. The browser's own record of
+    // what the page fetched goes back to the page's start.
     await webkit.call("POST", "/execute/sync", { args: [], script: `
       window.pageErrors = [];
+      window.refused = [];
       addEventListener("error", (event) => pageErrors.push(String(event.message)));
-      addEventListener("unhandledrejection", (event) => pageErrors.push(String(event.reason)));` });
+      addEventListener("unhandledrejection", (event) => pageErrors.push(String(event.reason)));
+      document.addEventListener("securitypolicyviolation", (event) => refused.push(event.blockedURI));` });
     return webkit;
   }
   constructor(process, url, display) {
     super();
-    Object.assign(this, { process, url, display, requests: [] });
+    Object.assign(this, { process, url, display });
   }
-  get errors() { return this.pageErrors || []; }
-  async collect() { this.pageErrors = await this.call("POST", "/execute/sync", { script: "return pageErrors;", args: [] }); }
+  // Reads what the page kept: its errors, and its requests but for those
+  // that stay on the device. The browser's record holds each request that
+  // an answer came back for; the page's, those that its content security
+  // policy refused once it had loaded. A request that the network refused
+  // shows in neither, as in Firefox's record, and only Chromium's holds it.
+  async collect() {
+    const kept = await this.call("POST", "/execute/sync", { args: [], script: `return {
+      errors: pageErrors,
+      requests: [...performance.getEntriesByType("resource").map((entry) => entry.name), ...refused] };` });
+    this.errors = kept.errors;
+    this.requests = kept.requests.filter((request) => !/^(data|blob):/.test(request));
+  }
   async call(method, path, body) {
     const reply = await fetch(this.url + path, { method, body: body === undefined ? undefined : JSON.stringify(body) });
     const json = await reply.json();
@@ -380,12 +412,15 @@ class WebKit extends Driver {
     return this.call("POST", "/execute/async", {
       script: `const done = arguments[arguments.length - 1]; (${readState})().then(done);`, args: [] });
   }
+  // Fails as the function in the page failed, as puppeteer's evaluate does.
   async evaluate(fn, ...args) {
-    return this.call("POST", "/execute/async", {
+    const result = await this.call("POST", "/execute/async", {
       script: `const done = arguments[arguments.length - 1];
                Promise.resolve((${fn})(...[...arguments].slice(0, -1)))
-                 .then(done, (error) => done({ error: String(error) }));`,
+                 .then((value) => done({ value }), (error) => done({ failed: String(error) }));`,
       args });
+    if ("failed" in result) throw new Error(result.failed);
+    return result.value;
   }
   async drop(name, base64) {
     await this.call("POST", "/execute/sync", { script: `(${dropFile})(arguments[0], arguments[1]);`,
@@ -446,11 +481,31 @@ test("the page forbids itself every source but its own", () => {
   assert.match(readFileSync(pageFile, "utf8"), /<meta http-equiv="Content-Security-Policy" content="default-src 'none';/);
 });
 
+// Returns the path of the program that the variable `setting` names, or
+// else of the first of `names` on PATH. Fails, saying what to install, if
+// there is none.
+function findProgram(engine, setting, names, install) {
+  const candidates = process.env[setting]
+    ? [process.env[setting]]
+    : names.flatMap((name) => (process.env.PATH || "").split(delimiter).filter(Boolean).map((dir) => join(dir, name)));
+  for (const candidate of candidates) {
+    try {
+      accessSync(candidate, constants.X_OK);
+      return candidate;
+    } catch { /* not this one */ }
+  }
+  throw new Error(`${engine} is missing: ${process.env[setting] ? `${setting} names ${process.env[setting]}, ` +
+    "which is no program" : `no ${names.join(" or ")} on PATH, and ${setting} is not set`}. Install ${install}.`);
+}
+
 // Each engine, by what opens the page at a URL in it.
 const engines = [
-  ["chromium", (url) => Puppet.open("chrome", "/usr/bin/chromium", url)],
-  ["firefox", (url) => Puppet.open("firefox", "/usr/bin/firefox-esr", url)],
-  ["webkit", (url) => WebKit.open(url)],
+  ["chromium", (url) => Puppet.open("chrome", findProgram("Chromium", "KIVO_CHROMIUM", ["chromium"],
+                                                          "Debian's chromium"), url)],
+  ["firefox", (url) => Puppet.open("firefox", findProgram("Firefox", "KIVO_FIREFOX", ["firefox-esr", "firefox"],
+                                                          "Debian's firefox-esr"), url)],
+  ["webkit", (url) => WebKit.open(findProgram("WebKit", "KIVO_WEBKITWEBDRIVER", ["WebKitWebDriver"],
+                                              "Debian's webkit2gtk-driver"), url)],
 ];
 // WebKitWebDriver sets no viewport, so the cases of a phone's screen skip WebKit.
 const sized = (engine) => ({ skip: engine === "webkit" && "WebKitWebDriver sets no viewport" });
@@ -551,15 +606,22 @@ for (const origin of ["file", "http"]) {
                     (driver.pid ? `; ${(big.grew / 1024 / 1024).toFixed(1)} MB more memory at most` : ""));
         assert.ok(big.right, "a run did not give the block");
       });
+      // The three cases below judge the runs of the one above, all five of
+      // each kind.
+      const measured = () => assert.ok(big.times.small.length === 5 && big.times.big.length === 5,
+                                       "the runs of 1 GiB and of a small file did not all run");
       test("a file of 1 GiB takes at most twice a small one's time", () => {
+        measured();
         assert.ok(median(big.times.big) <= 2 * median(big.times.small),
                   `medians ${median(big.times.big).toFixed(1)} and ${median(big.times.small).toFixed(1)} ms`);
       });
       test("the page's thread is never held 50 ms", () => {
+        measured();
         assert.ok(big.longest <= 50, `${big.longest.toFixed(1)} ms`);
       });
       test("a file of 1 GiB takes at most 64 MB more memory",
            { skip: engine === "webkit" && "WebKitWebDriver gives no process to measure" }, () => {
+        measured();
         assert.ok(big.grew <= 64 * 1024 * 1024, `${(big.grew / 1024 / 1024).toFixed(1)} MB`);
       });
 
@@ -645,7 +707,8 @@ for (const origin of ["file", "http"]) {
         if (driver.collect) await driver.collect();
         assert.deepEqual(driver.errors, []);
       });
-      test("no request leaves the page", () => {
+      test("no request leaves the page", async () => {
+        if (driver.collect) await driver.collect();
         assert.deepEqual(driver.requests, []);
       });
       if (origin === "http") {
