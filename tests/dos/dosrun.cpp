@@ -37,7 +37,8 @@
 // or -. After an X fault, the handler's answer follows an =:
 // "40 0006 0000 0 Z". Then, as PROGRAM ends, it logs a line for each of
 // PROGRAM's handles that is still open, with the bytes that its file holds:
-// "4C 0006 1294 0 -".
+// "4C 0006 1294 0 -". If PROGRAM made more calls than DOSRUN keeps, a
+// last line says LOST.
 #include "dos.h"
 
 #include <cstdint>
@@ -249,6 +250,8 @@ struct call_record {
 
 call_record calls[48];
 std::size_t call_count = 0;
+// Calls past the table's end, which the log says were lost.
+unsigned lost = 0;
 
 enum hook_action { go_on, make_call, give_back };
 
@@ -316,9 +319,13 @@ void log_open_handles()
     dos_regs psp{dos_ax(dos_service::psp), 0, 0, 0};
     call_dos(psp);
     // The PSP's table of PROGRAM's 20 handles, with 0xFF for a closed one.
-    for (std::uint16_t handle = 5; handle < 20 && call_count < sizeof calls / sizeof calls[0]; ++handle) {
+    for (std::uint16_t handle = 5; handle < 20; ++handle) {
         if (peek(psp.bx, static_cast<std::uint16_t>(0x18 + handle)) == 0xFF)
             continue;
+        if (call_count == sizeof calls / sizeof calls[0]) {
+            ++lost;
+            continue;
+        }
         dos_regs end{dos_ax(dos_service::seek_file, 2 /* from the end */), handle, 0, 0};
         call_record &c = calls[call_count++];
         c.service = dos_service::end_program;
@@ -345,8 +352,12 @@ extern "C" int hook_before()
     }
     const bool touches_file = service == dos_service::create_file || service == dos_service::open_file ||
                               service == dos_service::delete_file || (on_handle(service) && call_bx >= 5);
-    if (!touches_file || call_count == sizeof calls / sizeof calls[0])
+    if (!touches_file)
         return go_on;
+    if (call_count == sizeof calls / sizeof calls[0]) {
+        ++lost;
+        return go_on;
+    }
     call_record &c = calls[call_count++];
     c.service = service;
     c.handle = on_handle(service) ? call_bx : 0;
@@ -488,6 +499,8 @@ void write_log(const char *name)
         *at++ = '\n';
         std::fwrite(line, 1, static_cast<std::size_t>(at - line), file);
     }
+    if (lost != 0)
+        std::fwrite("LOST\r\n", 1, 6, file);
     std::fclose(file);
 }
 

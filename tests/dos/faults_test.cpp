@@ -136,8 +136,13 @@ protected:
             fault_run &run = runs[n];
             run.run = batch[n];
             std::istringstream log(run.run.log);
-            std::string service, handle, ax, carry, fault;
-            while (log >> service >> handle >> ax >> carry >> fault) {
+            for (std::string line; std::getline(log, line);) {
+                std::istringstream fields(line);
+                std::string service, handle, ax, carry, fault, more;
+                if (!(fields >> service >> handle >> ax >> carry >> fault) || fields >> more ||
+                    (carry != "0" && carry != "1"))
+                    throw std::runtime_error("DOSRUN's log of run " + std::to_string(n) + " has a line that is "
+                                             "not a call: " + line + "\n" + run.run.log);
                 dos_call c{static_cast<dos_service>(std::stoul(service, nullptr, 16)),
                            static_cast<unsigned>(std::stoul(handle, nullptr, 16)),
                            static_cast<unsigned>(std::stoul(ax, nullptr, 16)), carry == "1", fault, -1};
@@ -219,6 +224,14 @@ protected:
             status = first.msg.empty() ? 1 : 255;
             msg = first.msg;
             output = first.output;
+        }
+
+        // Each fault must have met the call that it names; if not, DOSRUN
+        // did not fail that call, and the run shows nothing of it.
+        for (const std::string &f : run.faults) {
+            const std::size_t n = std::stoul(f.substr(2));
+            EXPECT_TRUE(n <= run.calls.size() && run.calls[n - 1].fault == f.substr(f.find(':') + 1))
+                << "the fault " << f << " did not meet call " << n;
         }
 
         // What the faults that the run met change of that.
@@ -316,6 +329,19 @@ TEST_P(DosFaults, EndRightWhicheverTwoCallsFail)
         const std::size_t at = std::stoul(first.substr(2));
         if (single.run.r.status == 0)
             continue;
+        // The pairs come from the calls that this run logged after its
+        // fault. After a failed write or close of the output, they are the
+        // cut copy's removal, and kivo.exe's close at the end.
+        const step &failed = steps.at(at - 1);
+        if (failed.on_output && failed.service != dos_service::create_file) {
+            bool removed = false;
+            for (std::size_t n = at; n < single.calls.size(); ++n)
+                removed |= single.calls[n].service == dos_service::delete_file;
+            EXPECT_TRUE(removed) << first << " logged no removal";
+            EXPECT_TRUE(single.calls.back().service == dos_service::close_file &&
+                        single.calls.back().handle == single.source)
+                << first << " logged no close of kivo.exe at the end";
+        }
         for (std::size_t n = at; n < single.calls.size(); ++n) {
             const dos_service service = single.calls[n].service;
             std::vector<std::string> seconds = {errors_of.at(service)[0]};
@@ -327,6 +353,7 @@ TEST_P(DosFaults, EndRightWhicheverTwoCallsFail)
                 pairs.push_back({{first, "/F" + std::to_string(n + 1) + ":" + second}});
         }
     }
+    ASSERT_FALSE(pairs.empty());
     run_all(pairs);
     for (const fault_run &run : pairs)
         expect_right(run);
