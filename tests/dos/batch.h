@@ -76,16 +76,18 @@ inline void write_batch(const std::vector<std::string> &lines, const std::string
 }
 
 /// Returns what the batch left: the status, and what went to RUN.OUT and
-/// RUN.ERR. If the batch wrote no status, the status is -1, and the error
-/// text is `trouble`, the machine's own account. Removes the batch's files.
-inline result read_batch(const std::string &trouble)
+/// RUN.ERR. If the machine was stopped (`stopped` says why) or the batch
+/// wrote no status, the status is -1, and the error text is that with
+/// `account`, the machine's own. A machine that had to be stopped failed,
+/// even if its batch got as far as the status. Removes the batch's files.
+inline result read_batch(const std::string &stopped, const std::string &account)
 {
     const std::string status = read_file("RUN.ST");
     result r{-1, read_file("RUN.OUT"), read_file("RUN.ERR")};
-    if (!status.empty())
+    if (stopped.empty() && !status.empty() && std::isdigit(static_cast<unsigned char>(status[0])))
         r.status = std::atoi(status.c_str());
     else
-        r.err = "the machine did not finish the batch:\n" + trouble;
+        r.err = "the machine did not finish the batch: " + stopped + "\n" + account;
     for (const std::string &name : batch_files)
         fs::remove(name);
     return r;

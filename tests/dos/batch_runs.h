@@ -80,6 +80,8 @@ inline void run_batch(const program &p, std::vector<batch_run> &runs)
     dos_options long_run;
     long_run.seconds = 600;
     const result session = run_dos(lines, "", long_run);
+    if (session.status < 0)
+        throw std::runtime_error(session.err + "\n" + session.console);
     std::set<std::size_t> left;
     std::istringstream listed(read_file("LEFT.TXT"));
     for (std::size_t n; listed >> n;)

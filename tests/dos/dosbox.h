@@ -44,7 +44,7 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
     const std::string stopped = run_machine(command, box.parent_path(), options.seconds);
     if (options.room != 0)
         copy_off_floppy(floppy, names, log);
-    const result r = read_batch(stopped + "\n" + read_file(log));
+    const result r = read_batch(stopped, read_file(log));
     fs::remove_all(box);
     return r;
 }

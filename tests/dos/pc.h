@@ -55,7 +55,7 @@ inline result run_dos(const std::vector<std::string> &lines, const std::string &
     copy_off_floppy(floppy, names, log);
     for (const std::string &name : on_boot)
         mtools(MCOPY " -n -i '" + boot.string() + "' '::" + name + "' .", log);
-    result r = read_batch(stopped + "\n" + read_file(log) + read_file(console));
+    result r = read_batch(stopped, read_file(log) + read_file(console));
     r.console = read_file(console);
     fs::remove_all(pc);
     return r;
