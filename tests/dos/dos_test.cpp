@@ -11,15 +11,26 @@ namespace {
 // that cannot hold the buffer below the stack, the run must say so, not
 // write over its own stack, and leave the output as it was. It runs in
 // 4 KiB, room for the program but not for its buffer, and in every block
-// around the least that it needs.
+// around the least that it needs. A DOS kernel loads a .COM into whatever
+// block is free, however little it holds, so on a PC the sweep begins
+// with a block that holds little more than the file. Each run either
+// completes or says that it cannot have the memory: it never hangs, and
+// never prints anything else.
 TEST_P(EachProgram, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
 {
     write_file("KIVO.EXE", source(p.offset + p.length));
+#ifdef KIVO_DOS_PC
+    const unsigned first = 100, past = 8;
+#else
+    const auto first = static_cast<unsigned>(least_need(p) / 16 - 4);
+    const unsigned past = 4;
+#endif
     std::vector<unsigned> sizes = {256};
-    for (auto n = static_cast<unsigned>(least_need(p) / 16 - 4); n <= (least_need(p) + need_beyond) / 16 + 4; ++n)
-        sizes.push_back(n);
+    for (unsigned n = first; n <= (least_need(p) + need_beyond) / 16 + past; ++n)
+        if (n != 256)
+            sizes.push_back(n);
     const std::vector<batch_run> runs = run_in_blocks(p, sizes);
-    EXPECT_EQ(runs[0].r.status, 255);
+    EXPECT_EQ(runs[0].r.status, 255) << "in 4 KiB";
     expect_least_block(p, runs);
 }
 

@@ -1,6 +1,5 @@
 // The cases that only a DOS kernel poses, in a PC that QEMU emulates: a
-// write-protected floppy, Ctrl-C from the PC's keyboard, and any block of
-// memory that DOS loads a program into.
+// write-protected floppy, and Ctrl-C from the PC's keyboard.
 
 #include "batch_runs.h"
 
@@ -41,20 +40,6 @@ TEST_P(EachProgram, IgnoresCtrlCWhileItWritesTheOutput)
 #endif
     expect_done(r);
     EXPECT_TRUE(same_bytes(read_file(new_output_name(p)), block()));
-}
-
-// A DOS kernel loads a .COM into whatever block is free, however little it
-// holds. The sweep runs the program in every block from one that holds
-// little more than the file to a little past the most the run may need.
-// Each run either completes or says that it cannot have the memory, and
-// touches no file: it never hangs, and never prints anything else.
-TEST_P(EachProgram, CompletesOrFailsCleanlyInAnyBlockItIsLoadedInto)
-{
-    write_file("KIVO.EXE", source(p.offset + p.length));
-    std::vector<unsigned> sizes;
-    for (unsigned n = 100; n <= (least_need(p) + need_beyond) / 16 + 8; ++n)
-        sizes.push_back(n);
-    expect_least_block(p, run_in_blocks(p, sizes));
 }
 
 } // namespace
