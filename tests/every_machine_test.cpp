@@ -27,6 +27,15 @@ TEST_P(EachProgram, ReplacesALongerOutputAndCutsItToLength)
     EXPECT_TRUE(same_bytes(read_file(p.output), block()));
 }
 
+#ifdef MACHINE_HOLDS_UNICODE_NAMES
+// A game may sit in a folder whose name is not ASCII.
+TEST_P(EachProgram, RunsInAFolderWhoseNameIsNotAscii)
+{
+    for (const char *name : {u8"Spiele f\u00fcr Kinder", u8"\u30b2\u30fc\u30e0"})
+        expect_done_in(fs::u8path(name));
+}
+#endif
+
 TEST_P(EachProgram, IgnoresArguments)
 {
     write_file("kivo.exe", source(p.offset + p.length));

@@ -15,6 +15,10 @@ inline const std::string line_end = "\n";
 /// A new file takes its name as spelled.
 inline constexpr bool upper_case_names = false;
 
+/// A name may hold any character, in UTF-8, so the cases of names that
+/// are not ASCII run here.
+#define MACHINE_HOLDS_UNICODE_NAMES
+
 /// The file of a program, by its name.
 inline std::string program_file(const std::string &name)
 {

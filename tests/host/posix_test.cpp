@@ -63,13 +63,6 @@ TEST_P(EachProgram, RemovesAnOutputThatCouldNotBeWrittenWhole)
     }
 }
 
-// A game may sit in a folder whose name is not ASCII, in UTF-8 here.
-TEST_P(EachProgram, RunsInAFolderWhoseNameIsNotAscii)
-{
-    for (const char *name : {u8"Spiele f\u00fcr Kinder", u8"\u30b2\u30fc\u30e0"})
-        expect_done_in(fs::u8path(name));
-}
-
 // The cases below need a file system that tells the case of names apart.
 TEST_P(EachProgram, PrefersTheExactSpellingOverOtherCases)
 {

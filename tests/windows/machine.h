@@ -14,6 +14,10 @@ inline const std::string line_end = "\r\n";
 /// A new file takes its name as spelled.
 inline constexpr bool upper_case_names = false;
 
+/// A name may hold any character, so the cases of names that are not
+/// ASCII run here.
+#define MACHINE_HOLDS_UNICODE_NAMES
+
 /// The file of a program, by its name: NAME.exe.
 inline std::string program_file(const std::string &name)
 {

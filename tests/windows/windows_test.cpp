@@ -1,7 +1,7 @@
 // The cases that only Windows poses, run under wine: a full disk, files
 // that another program holds open, a read-only output, a folder that may
-// not be written, a folder whose name is not ASCII, and batch files, which
-// read the status through ERRORLEVEL.
+// not be written, and batch files, which read the status through
+// ERRORLEVEL.
 
 #include "programs.h"
 
@@ -111,13 +111,6 @@ TEST_P(EachProgram, FailsWhereWindowsStopsItAndLeavesTheFilesAsTheyWere)
         }
         fs::remove_all("game");
     }
-}
-
-// A game may sit in a folder whose name is not ASCII.
-TEST_P(EachProgram, RunsInAFolderWhoseNameIsNotAscii)
-{
-    for (const char *name : {u8"Spiele f\u00fcr Kinder", u8"\u30b2\u30fc\u30e0"})
-        expect_done_in(fs::u8path(name));
 }
 
 // Batch files read the status through ERRORLEVEL, and `IF ERRORLEVEL 255`
