@@ -32,6 +32,12 @@ fail() {
   exit 1
 }
 
+# kivosnd's output and block, as tools/tools.tsv gives them.
+read -r output offset length <<EOF
+$(awk '$1 == "kivosnd" { print $2, $3, $4 }' "$(dirname "$0")/../../tools/tools.tsv")
+EOF
+[ -n "$length" ] || fail "tools/tools.tsv has no kivosnd"
+
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -ac 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do
@@ -55,7 +61,7 @@ run_case() {
   # The program may run as another user (see wine-user), who must write here.
   chmod 777 "$dir"
   cp "$tools/kivosnd.exe" "$dir/"
-  [ "$2" = no ] || head -c 200000 /dev/urandom >"$dir/kivo.exe"
+  [ "$2" = no ] || head -c $((offset + length)) /dev/urandom >"$dir/kivo.exe"
   (
     cd "$dir"
     status=0
@@ -64,17 +70,19 @@ run_case() {
   ) &
   # A complete run shows itself by its output. A failure writes nothing,
   # so the case waits for its window instead.
+  shown=
   for _ in $(seq 600); do
     if [ "$2" = yes ]; then
-      [ -f "$dir/sounds.kvo" ] && [ "$(wc -c <"$dir/sounds.kvo")" -eq 4756 ] && break
+      [ -f "$dir/$output" ] && [ "$(wc -c <"$dir/$output")" -eq "$length" ] && shown=yes && break
     else
-      xdotool search --name kivosnd >/dev/null 2>&1 && break
+      xdotool search --name kivosnd >/dev/null 2>&1 && shown=yes && break
     fi
     sleep 0.1
   done
+  [ -n "$shown" ] || fail "$1: $([ "$2" = yes ] && echo "no whole $output" || echo "no window") within a minute"
   sleep 5
   [ ! -e "$dir/status" ] || fail "$1: the window closed without a key, with status $(cat "$dir/status")"
-  [ "$2" = yes ] || [ ! -e "$dir/sounds.kvo" ] || fail "$1: a failed run wrote sounds.kvo"
+  [ "$2" = yes ] || [ ! -e "$dir/$output" ] || fail "$1: a failed run wrote $output"
   # The program ignores a key pressed before its question, so the case
   # presses keys until the program ends.
   for _ in $(seq 60); do
@@ -101,7 +109,7 @@ run_unheld() {
   mkdir "$dir"
   chmod 777 "$dir"
   cp "$tools/kivosnd.exe" "$ownconsole" "$dir/"
-  head -c 200000 /dev/urandom >"$dir/kivo.exe"
+  head -c $((offset + length)) /dev/urandom >"$dir/kivo.exe"
   printf '@kivosnd.exe\r\n' >"$dir/RUN.BAT"
   (
     cd "$dir"
@@ -110,7 +118,7 @@ run_unheld() {
     echo "$status" >"$dir/status"
   )
   [ "$(cat "$dir/status")" = "$want" ] || fail "$name: ended with status $(cat "$dir/status"), not $want"
-  [ "$(wc -c <"$dir/sounds.kvo")" -eq 4756 ] || fail "$name: no whole sounds.kvo"
+  [ -f "$dir/$output" ] && [ "$(wc -c <"$dir/$output")" -eq "$length" ] || fail "$name: no whole $output"
 }
 
 run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
