@@ -7,7 +7,8 @@
 #        package_test.sh docs [RELEASE_DIR]
 #
 # Checks the programs as a user gets them: installed into a new prefix by
-# `cmake --install`; as a .deb, judged by lintian and unpacked; as a Linux
+# `cmake --install`; as a .deb, unpacked (debian_test.sh runs lintian on
+# the release's .debs, with Debian's strictest settings); as a Linux
 # archive; as the Windows .zip; or as the FreeDOS package. A .zip is made
 # by cpack from BUILD_DIR, or is the file given. Each must hold
 # exactly what its platform asks of it, the licence and the user's page
@@ -115,7 +116,9 @@ runner() {
 # file and in memory within one.
 loads_with_largest_pages() {
   page=$(targets | awk -v elf="$(elf_machine "$1")" '$6 == elf { print $8 }')
+  [ -n "$page" ] || fail "$1 is for a processor that cmake/targets.tsv does not name"
   readelf -lW "$1" | awk '$1 == "LOAD" { print $2, $3, $NF }' >"$stage/segments"
+  [ -s "$stage/segments" ] || fail "$1 has no segment to load"
   while read -r offset address align; do
     [ $((align)) -ge "$page" ] && [ $((offset % page)) -eq $((address % page)) ] ||
       fail "$1 would not load where pages are $page bytes: a segment at $offset is aligned to $align"
@@ -189,9 +192,6 @@ $(each_tool "$mandir/man1/" .1)" "the installed tree"
     ;;
   deb)
     deb=$2
-    lintian --fail-on error,warning "$deb" >"$stage/lintian.out" 2>&1 ||
-      fail "lintian rejects $(basename "$deb"):
-$(cat "$stage/lintian.out")"
     mkdir "$stage/unpacked"
     dpkg-deb -x "$deb" "$stage/unpacked"
     # Debian's policy says where each kind of file goes.
@@ -349,6 +349,7 @@ $(each_tool BIN/ .COM | tr a-z A-Z)" "$(basename "$zip")"
       fail "packaging/debian/changelog does not begin with version $version: $(head -n 1 "$changelog")"
     released=$(sed -n 's/^set(KIVO_RELEASE_DATE \([0-9-]*\))$/\1/p' "$source/CMakeLists.txt")
     entered=$(sed -n '/^ -- /{s/^ -- .*>  //p;q}' "$changelog")
+    [ -n "$entered" ] || fail "packaging/debian/changelog's newest entry has no date"
     [ "$(date -u -d "$entered" +%F)" = "$released" ] ||
       fail "packaging/debian/changelog's newest entry is of $entered, not of the release date $released"
     # The README's batch example is the one that the packages carry.
