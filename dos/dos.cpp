@@ -149,6 +149,9 @@ FILE *fopen(const char *name, const char *mode)
     return &files[handle];
 }
 
+// Only a close that worked the first time succeeds. If the first try
+// failed, DOS may not have written all of the file, so the caller is told
+// and removes it; the later tries only make sure that the handle is gone.
 int fclose(FILE *stream)
 {
     return close_tries(stream->handle, stream->created) == 1 ? 0 : EOF;

@@ -5,7 +5,10 @@
 
 /// One tool's fixed values: where its sound block lies in the source, how
 /// long it is, what the copy is called, and the lines that report the run.
-/// Every message ends in one line feed.
+/// Every message ends in one line feed. The texts are kept byte for byte
+/// as the tools have always printed them, since players and batch files
+/// may look for them: so the two about KIVO.EXE end in a full stop, and
+/// the others do not.
 struct profile {
     const char *srcname;    ///< read from the current directory
     std::int32_t offset;    ///< counted from byte 0 of the file, header included
