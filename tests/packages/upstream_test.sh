@@ -7,7 +7,9 @@
 # that the tests are off. Its install into a new prefix must hold the
 # programs, their pages, the licence and the README, and nothing of
 # Debian's (package_test.sh install). Asked for tests where GoogleTest is
-# missing, configuring must say that the tests are off.
+# missing, configuring must say that the tests are off. A program or an
+# output in tools/tools.tsv whose name DOS cannot hold (8.3) must fail
+# configuring, and say so.
 set -eu
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -36,3 +38,23 @@ cmake -S "$source" -B "$work/no-gtest" -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_P
 grep -q 'GoogleTest was not found, so the tests are off' "$work/no-gtest.log" ||
   fail "configuring without GoogleTest does not say that the tests are off:
 $(cat "$work/no-gtest.log")"
+
+mkdir "$work/names"
+(cd "$source" && tar --exclude=./build --exclude=./tests/web/node_modules --exclude=./.git -cf - .) |
+  tar -xf - -C "$work/names"
+cp "$source/tools/tools.tsv" "$work/tools.tsv"
+while read -r name output why; do
+  { cat "$work/tools.tsv"; echo "$name $output 0 1 third"; } >"$work/names/tools/tools.tsv"
+  rm -rf "$work/names-build"
+  if cmake -S "$work/names" -B "$work/names-build" >"$work/names.log" 2>&1; then
+    fail "configuring took a program $name with the output $output, $why"
+  fi
+  grep -q "is not a DOS name" "$work/names.log" || fail "configuring refused $name and $output otherwise:
+$(cat "$work/names.log")"
+done <<EOF
+kivosound sounds.kv3 whose name is 9 letters
+kivo3snd soundsabc.kv3 whose name is 9 letters
+kivo3snd sounds.kv33 whose extension is 4 letters
+kivo3snd s.k.v with two dots
+KIVO3SND sounds.kv3 in upper case
+EOF
