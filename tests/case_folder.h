@@ -76,10 +76,13 @@ protected:
 
 private:
 #ifndef _WIN32
-    /// Whether this process's user namespace has a user `uid`.
+    /// Whether this process's user namespace has a user `uid`. Throws if
+    /// the namespace's map cannot be read.
     static bool maps_user(unsigned long uid)
     {
         std::ifstream map("/proc/self/uid_map");
+        if (!map)
+            throw std::runtime_error("could not read /proc/self/uid_map");
         unsigned long inside, outside, count;
         while (map >> inside >> outside >> count)
             if (uid >= inside && uid - inside < count)
