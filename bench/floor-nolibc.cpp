@@ -1,7 +1,9 @@
-// The copy that kivosnd makes, in raw system calls with no C library at all.
-// The program is its own start-up, and makes five system calls and an exit.
-// A run cannot cost less than this, but for what the kernel takes to start
-// a process.
+// The copy that a program makes, in raw system calls with no C library at
+// all. The program is its own start-up, and makes five system calls and an
+// exit. A run cannot cost less than this, but for what the kernel takes to
+// start a process. bench/run gives it the block of a program of tools.tsv.
+//
+// Usage: floor-nolibc OUTPUT OFFSET LENGTH
 
 namespace {
 
@@ -34,26 +36,46 @@ long call(long number, long a, long b = 0, long c = 0, long d = 0)
 #error "floor-nolibc knows the system calls of x86-64 and arm64 Linux only"
 #endif
 
-unsigned char block[4756];
+unsigned char block[65536];
 
-int copy()
+// Returns the number that `digits` spells in decimal, or -1.
+long number(const char *digits)
 {
-    const long in = call(sys_openat, at_cwd, reinterpret_cast<long>("kivo.exe"), read_only);
-    if (in < 0 || call(sys_pread64, in, reinterpret_cast<long>(block), sizeof block, 115936) != sizeof block)
+    long n = 0;
+    for (; *digits >= '0' && *digits <= '9'; ++digits)
+        n = n * 10 + (*digits - '0');
+    return *digits == '\0' ? n : -1;
+}
+
+int copy(long argc, char **argv)
+{
+    if (argc != 4)
         return 255;
-    const long out = call(sys_openat, at_cwd, reinterpret_cast<long>("sounds.kvo"), write_create_truncate, 0666);
-    if (out < 0 || call(sys_write, out, reinterpret_cast<long>(block), sizeof block) != sizeof block ||
-        call(sys_close, out) != 0)
+    const long offset = number(argv[2]), length = number(argv[3]);
+    if (offset < 0 || length < 0 || length > static_cast<long>(sizeof block))
+        return 255;
+    const long in = call(sys_openat, at_cwd, reinterpret_cast<long>("kivo.exe"), read_only);
+    if (in < 0 || call(sys_pread64, in, reinterpret_cast<long>(block), length, offset) != length)
+        return 255;
+    const long out = call(sys_openat, at_cwd, reinterpret_cast<long>(argv[1]), write_create_truncate, 0666);
+    if (out < 0 || call(sys_write, out, reinterpret_cast<long>(block), length) != length || call(sys_close, out) != 0)
         return 255;
     return 1;
 }
 
 } // namespace
 
-// The kernel enters here with nothing set up but the stack, and no return
-// address on it.
-extern "C" [[noreturn]] void _start()
+// The kernel enters _start with nothing set up but the stack, which holds
+// argc and then argv, and no return address. _start hands that stack to
+// start().
+extern "C" [[noreturn]] void start(long *stack)
 {
-    call(sys_exit_group, copy());
+    call(sys_exit_group, copy(stack[0], reinterpret_cast<char **>(stack + 1)));
     __builtin_unreachable();
 }
+
+#if defined(__x86_64__)
+asm(".globl _start\n_start:\n\tmov %rsp, %rdi\n\tand $-16, %rsp\n\tcall start\n");
+#else
+asm(".globl _start\n_start:\n\tmov x0, sp\n\tbl start\n");
+#endif
