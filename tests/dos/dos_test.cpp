@@ -4,6 +4,8 @@
 
 #include "batch_runs.h"
 
+#include <algorithm>
+
 namespace suite {
 namespace {
 
@@ -11,24 +13,29 @@ namespace {
 // that cannot hold the buffer below the stack, the run must say so, not
 // write over its own stack, and leave the output as it was. It runs in
 // 4 KiB, room for the program but not for its buffer, and in every block
-// around the least that it needs. A DOS kernel loads a .COM into whatever
-// block is free, however little it holds, so on a PC the sweep begins
-// with a block that holds little more than the file. Each run either
-// completes or says that it cannot have the memory: it never hangs, and
-// never prints anything else.
+// around the least that it needs. Each run either completes or says that
+// it cannot have the memory: it never hangs, and never prints anything
+// else.
 TEST_P(EachProgram, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
 {
     write_file("KIVO.EXE", source(p.offset + p.length));
-#ifdef KIVO_DOS_PC
-    const unsigned first = 100, past = 8;
-#else
-    const auto first = static_cast<unsigned>(least_need(p) / 16 - 4);
-    const unsigned past = 4;
-#endif
+    const auto least = static_cast<unsigned>(least_need(p) / 16);
     std::vector<unsigned> sizes = {256};
+#ifdef KIVO_DOS_PC
+    // A DOS kernel loads a .COM into whatever block is free, however little
+    // it holds. So a PC also tries every block around the least that holds
+    // the program's file, and every 16th from there up. A PC takes most of
+    // a second for a run, so it tries no more.
+    const auto file = static_cast<unsigned>((256 + fs::file_size(programs_dir / program_file(p.name))) / 16);
+    for (unsigned n = file - 16; n < least - 8; n += n < file + 16 ? 1 : 16)
+        sizes.push_back(n);
+    const unsigned first = least - 8, past = 8;
+#else
+    const unsigned first = least - 4, past = 4;
+#endif
     for (unsigned n = first; n <= (least_need(p) + need_beyond) / 16 + past; ++n)
-        if (n != 256)
-            sizes.push_back(n);
+        sizes.push_back(n);
+    sizes.erase(std::remove(sizes.begin() + 1, sizes.end(), 256u), sizes.end());
     const std::vector<batch_run> runs = run_in_blocks(p, sizes);
     EXPECT_EQ(runs[0].r.status, 255) << "in 4 KiB";
     expect_least_block(p, runs);
