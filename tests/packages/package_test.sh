@@ -343,15 +343,19 @@ $(each_tool BIN/ .COM | tr a-z A-Z)" "$(basename "$zip")"
     done
     ;;
   docs)
-    # The Debian packaging's newest entry is of this version and its date.
+    # The Debian packaging's newest entry is of this version. Its first
+    # revision's entry is of the release date, and no later one is older.
     changelog=$source/packaging/debian/changelog
     head -n 1 "$changelog" | grep -q "^kivosnd ($version-[0-9][^)]*) " ||
       fail "packaging/debian/changelog does not begin with version $version: $(head -n 1 "$changelog")"
     released=$(sed -n 's/^set(KIVO_RELEASE_DATE \([0-9-]*\))$/\1/p' "$source/CMakeLists.txt")
-    entered=$(sed -n '/^ -- /{s/^ -- .*>  //p;q}' "$changelog")
-    [ -n "$entered" ] || fail "packaging/debian/changelog's newest entry has no date"
-    [ "$(date -u -d "$entered" +%F)" = "$released" ] ||
-      fail "packaging/debian/changelog's newest entry is of $entered, not of the release date $released"
+    first=$(sed -n "/^kivosnd ($version-1) /,/^ -- /s/^ -- .*>  //p" "$changelog")
+    [ -n "$first" ] || fail "packaging/debian/changelog has no dated entry for $version-1"
+    [ "$(date -u -d "$first" +%F)" = "$released" ] ||
+      fail "packaging/debian/changelog's entry for $version-1 is of $first, not of the release date $released"
+    newest=$(sed -n '/^ -- /{s/^ -- .*>  //p;q}' "$changelog")
+    [ "$(date -u -d "$newest" +%s)" -ge "$(date -u -d "$first" +%s)" ] ||
+      fail "packaging/debian/changelog's newest entry, of $newest, is older than $version-1's"
     # The README's batch example is the one that the packages carry.
     sed -n '/^```bat$/,/^```$/p' "$source/README.md" | sed '1d;$d' >"$stage/readme.bat"
     [ -s "$stage/readme.bat" ] || fail "README.md shows no batch example"
