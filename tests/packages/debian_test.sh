@@ -1,29 +1,38 @@
 #!/bin/sh
-# Usage: debian_test.sh chroot CHROOT.tar.zst
-#        debian_test.sh lintian
-#        debian_test.sh sbuild CHROOT.tar.zst
-#        debian_test.sh build-depends CHROOT.tar.zst
-#        debian_test.sh autopkgtest CHROOT.tar.zst
+# Usage: debian_test.sh chroot RELEASE CHROOT.tar.gz
+#        debian_test.sh sbuild RELEASE CHROOT.tar.gz OUT_DIR
+#        debian_test.sh blhc OUT_DIR
+#        debian_test.sh autopkgtest RELEASE CHROOT.tar.gz OUT_DIR
+#        debian_test.sh piuparts RELEASE CHROOT.tar.gz OUT_DIR
+#        debian_test.sh build-depends RELEASE CHROOT.tar.gz
 #        debian_test.sh reprotest
 #
-# Debian's own tools on the Debian source package and the .debs that
-# packaging/release left in build/debian:
-#   chroot         makes CHROOT.tar.zst, a clean chroot of this machine's
-#                  Debian release that holds only build-essential, for the
-#                  cases below that build or test in isolation;
-#   lintian        lintian, pedantic, reports nothing that the packaging
-#                  does not override with its reason;
+# Debian's own tools on the Debian source package that packaging/release
+# left in build/debian, on a Debian release, RELEASE: unstable, where an
+# upload goes, or trixie, the stable release.
+#   chroot         makes CHROOT.tar.gz, a clean chroot of RELEASE that holds
+#                  only build-essential, for the cases below;
 #   sbuild         the source package builds in that chroot, with nothing
 #                  there but its Build-Depends, and runs the suite's cases;
+#                  then RELEASE's lintian, inside the chroot, pedantic,
+#                  reports nothing that the packaging does not override
+#                  with its reason. The .deb and sbuild's log go to OUT_DIR;
+#   blhc           no compiler or linker line of the build in OUT_DIR
+#                  lacks a hardening flag;
+#   autopkgtest    the packaging's tests pass against the .deb in OUT_DIR,
+#                  installed in a testbed of its own made from the chroot;
+#   piuparts       the .deb in OUT_DIR installs, removes and purges in the
+#                  chroot, and leaves nothing behind;
 #   build-depends  without libgtest-dev among them, the chroot build fails
 #                  rather than passing with no tests;
-#   autopkgtest    the packaging's tests pass against the .deb, installed
-#                  in a testbed of its own made from that chroot;
-#   reprotest      two builds, varied in every way that works as root in a
-#                  container, give the same .debs.
-# Each case works in a folder of its own. sbuild and autopkgtest need a
-# subordinate id range for the user who runs them (/etc/subuid and
-# /etc/subgid; .ci/run gives root one).
+#   reprotest      two builds on this machine, varied in every way that
+#                  works as root in a container, give the same .debs.
+# Each case works in a folder of its own, but for the chroot and OUT_DIR.
+# sbuild and autopkgtest need a subordinate id range for the user who runs
+# them (/etc/subuid and /etc/subgid; .ci/run gives root one).
+#
+# The chroots come from the Debian archive that this machine's apt uses,
+# or from KIVO_DEBIAN_MIRROR if it is set.
 set -eu
 source=$(cd "$(dirname "$0")/../.." && pwd)
 debian=$source/build/debian
@@ -41,59 +50,130 @@ quietly() {
 $(tail -n 60 "$work/log")"
 }
 
-release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-if [ "$1" != chroot ]; then
+case=$1
+if [ "$case" != chroot ] && [ "$case" != blhc ]; then
   dsc=$(echo "$debian"/kivosnd_*.dsc)
   [ -f "$dsc" ] || fail "no source package in $debian: run packaging/release first"
-  deb=$(echo "$debian"/kivosnd_*_"$(dpkg --print-architecture)".deb)
 fi
+arch=$(dpkg --print-architecture)
 
-# DSC: builds DSC in the chroot, into $work/sbuild, and copies sbuild's
-# log of the build to $work/log.
+# RELEASE: the options that RELEASE's lintian takes beside the strictest.
+# The packaging is written for unstable's tools, whose lintian checks it in
+# full, overrides and all. Trixie's lintian is older. It does not know the
+# Standards-Version, the watch file's format or the fields that unstable's
+# lintian takes as they are now, and calls the overrides of tags that
+# only unstable's gives unused. So there it ignores the overrides, and
+# does not show the tags that they name, nor those below.
+lintian_options() {
+  case $1 in
+    trixie)
+      {
+        sed -n 's/^[^#][^:]*: \([a-z0-9-]*\).*/\1/p' "$source"/packaging/debian/*lintian-overrides \
+          "$source/packaging/debian/source/lintian-overrides"
+        # The changelog is for unstable: the build in trixie shows only that
+        # the package builds and passes there.
+        echo distribution-and-changes-mismatch
+        echo changelog-distribution-does-not-match-changes-file
+        # 4.7.4, which unstable's lintian takes as current.
+        echo newer-standards-version
+        # Priority, which is optional by default since policy 4.7.3.
+        echo recommended-field
+        # The watch file's version 5, which trixie's uscan does not read.
+        echo missing-debian-watch-file-standard
+      } | paste -sd, - | sed 's/^/--no-override --suppress-tags=/'
+      ;;
+  esac
+}
+
+# RELEASE CHROOT DSC DIR: builds DSC in the chroot, into DIR, with RELEASE's
+# lintian run there afterwards, and copies sbuild's log of the build to
+# DIR/build.log.
 chroot_build() {
-  mkdir -p "$work/sbuild"
+  mkdir -p "$4"
   status=0
-  (cd "$work/sbuild" && sbuild --chroot-mode=unshare --chroot="$chroot" --dist="$release" \
-    --no-run-lintian --no-run-autopkgtest --no-run-piuparts --no-apt-upgrade --no-apt-distupgrade "$1") \
+  (cd "$4" && sbuild --chroot-mode=unshare --chroot="$2" --dist="$1" --run-lintian \
+    --lintian-opt=--pedantic --lintian-opt=-I --lintian-opt=-E \
+    --lintian-opt=--fail-on=error,warning,info,pedantic,experimental \
+    $(lintian_options "$1" | tr ' ' '\n' | sed 's/^/--lintian-opt=/') \
+    --no-run-autopkgtest --no-run-piuparts --no-apt-upgrade --no-apt-distupgrade "$3") \
     >"$work/sbuild.out" 2>&1 </dev/null || status=$?
-  cat "$work"/sbuild/*_"$(dpkg --print-architecture)".build >"$work/log" 2>/dev/null || cp "$work/sbuild.out" "$work/log"
+  cat "$4"/*_"$arch".build >"$4/build.log" 2>/dev/null || cp "$work/sbuild.out" "$4/build.log"
   return $status
 }
 
-case $1 in
+# Prints the Debian archive that this machine's apt takes its own release
+# from, unless KIVO_DEBIAN_MIRROR names one.
+mirror() {
+  if [ -n "${KIVO_DEBIAN_MIRROR-}" ]; then
+    echo "$KIVO_DEBIAN_MIRROR"
+    return
+  fi
+  own=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  apt-get indextargets --format '$(REPO_URI) $(CODENAME) $(LABEL)' |
+    awk -v own="$own" '$2 == own && $3 == "Debian" { print $1; exit }'
+}
+
+case $case in
   chroot)
-    quietly mmdebstrap --variant=buildd "$release" "$2" http://deb.debian.org/debian
-    ;;
-  lintian)
-    lintian --pedantic -I -E --fail-on error,warning,info,pedantic,experimental "$dsc" "$debian"/*.changes "$debian"/*.deb \
-      >"$work/lintian.out" 2>&1 || fail "lintian reports:
-$(cat "$work/lintian.out")"
+    release=$2
+    archive=$(mirror)
+    [ -n "$archive" ] || fail "this machine's apt names no Debian archive: set KIVO_DEBIAN_MIRROR"
+    status=0
+    mmdebstrap --variant=buildd "$release" "$3" "deb $archive $release main" >"$work/log" 2>&1 </dev/null ||
+      status=$?
+    # A frozen snapshot of the archive keeps unstable's Release file past
+    # the date until which it is valid, and apt refuses it. Users of
+    # snapshot archives then tell apt not to check that date, for that
+    # archive alone: here the chroot's apt is told, and keeps it.
+    if [ "$status" -ne 0 ] && grep -q "is expired" "$work/log"; then
+      quietly mmdebstrap --variant=buildd --aptopt='Acquire::Check-Valid-Until "false"' \
+        "$release" "$3" "deb $archive $release main"
+    elif [ "$status" -ne 0 ]; then
+      fail "mmdebstrap of $release failed:
+$(tail -n 60 "$work/log")"
+    fi
     ;;
   sbuild)
-    chroot=$2
-    chroot_build "$dsc" || fail "the chroot build failed:
-$(tail -n 60 "$work/log")"
-    grep -q '^100% tests passed' "$work/log" || fail "the chroot build ran no tests:
-$(tail -n 60 "$work/log")"
-    [ -f "$work/sbuild/$(basename "$deb")" ] || fail "the chroot build made no $(basename "$deb")"
+    release=$2
+    # OUT_DIR holds this build's files alone.
+    rm -rf "$4"
+    chroot_build "$release" "$3" "$dsc" "$4" || fail "the $release build failed:
+$(tail -n 60 "$4/build.log")"
+    grep -q '^100% tests passed' "$4/build.log" || fail "the $release build ran no tests:
+$(tail -n 60 "$4/build.log")"
+    [ -f "$4/kivosnd_$(basename "$dsc" .dsc | sed 's/^kivosnd_//')_$arch.deb" ] ||
+      fail "the $release build made no .deb"
+    grep -qx 'Lintian: pass' "$4/build.log" || fail "$release's lintian reports:
+$(sed -n '/^Running lintian/,/^+----/p' "$4/build.log")"
+    ;;
+  blhc)
+    [ -f "$2/build.log" ] || fail "no build log in $2"
+    grep -q -- '-c .*extraction/extract.cpp' "$2/build.log" || fail "the build log shows no compiler's line"
+    blhc "$2/build.log" >"$work/blhc.out" 2>&1 || fail "blhc finds flags missing:
+$(cat "$work/blhc.out")"
+    ;;
+  autopkgtest)
+    quietly autopkgtest "$4"/kivosnd_*_"$arch".deb "$dsc" --output-dir "$work/out" --setup-commands='apt-get update' \
+      -- unshare --release "$2" --tarball "$3"
+    ;;
+  piuparts)
+    # Trixie's debconf leaves /var/cache/debconf/tmp.ci/ behind in any
+    # package's run, though no file of this package is there.
+    quietly piuparts --basetgz="$3" --distribution="$2" --keep-sources-list --no-upgrade-test \
+      --ignore=/var/cache/debconf/tmp.ci/ --tmpdir="$work" "$4"/kivosnd_*_"$arch".deb
     ;;
   build-depends)
-    chroot=$2
     # The same source package, with libgtest-dev taken out of its Build-Depends.
     (cd "$work" && dpkg-source -x "$dsc" tree >/dev/null)
     sed -i '/^ libgtest-dev /d' "$work/tree/debian/control"
     ! grep -q libgtest-dev "$work/tree/debian/control" || fail "libgtest-dev is still in the Build-Depends"
     cp "$debian"/kivosnd_*.orig.tar.gz "$work/"
     (cd "$work" && dpkg-source -b tree >/dev/null)
-    if chroot_build "$work/$(basename "$dsc")"; then
+    if chroot_build "$2" "$3" "$work/$(basename "$dsc")" "$work/build"; then
       fail "the chroot build without libgtest-dev passed"
     fi
-    grep -q 'No tests were found' "$work/log" || fail "the chroot build without libgtest-dev failed otherwise:
-$(tail -n 60 "$work/log")"
-    ;;
-  autopkgtest)
-    quietly autopkgtest "$deb" "$dsc" --output-dir "$work/out" --setup-commands='apt-get update' \
-      -- unshare --release "$release" --tarball "$2"
+    grep -q 'No tests were found' "$work/build/build.log" || fail "the chroot build without libgtest-dev failed otherwise:
+$(tail -n 60 "$work/build/build.log")"
     ;;
   reprotest)
     # user_group needs a user for the second build, and works through a
@@ -106,6 +186,6 @@ $(tail -n 60 "$work/log")"
       "$(basename "$dsc")"
     ;;
   *)
-    fail "unknown case $1"
+    fail "unknown case $case"
     ;;
 esac
