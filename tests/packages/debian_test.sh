@@ -57,7 +57,8 @@ if [ "$case" != chroot ] && [ "$case" != blhc ]; then
 fi
 arch=$(dpkg --print-architecture)
 
-# RELEASE: the options that RELEASE's lintian takes beside the strictest.
+# RELEASE: sbuild's options for RELEASE's lintian, beside the strictest,
+# one a line.
 # The packaging is written for unstable's tools, whose lintian checks it in
 # full, overrides and all. Trixie's lintian is older. It does not know the
 # Standards-Version, the watch file's format or the fields that unstable's
@@ -67,6 +68,7 @@ arch=$(dpkg --print-architecture)
 lintian_options() {
   case $1 in
     trixie)
+      echo --lintian-opt=--no-override
       {
         sed -n 's/^[^#][^:]*: \([a-z0-9-]*\).*/\1/p' "$source"/packaging/debian/*lintian-overrides \
           "$source/packaging/debian/source/lintian-overrides"
@@ -80,7 +82,7 @@ lintian_options() {
         echo recommended-field
         # The watch file's version 5, which trixie's uscan does not read.
         echo missing-debian-watch-file-standard
-      } | paste -sd, - | sed 's/^/--no-override --suppress-tags=/'
+      } | paste -sd, - | sed 's/^/--lintian-opt=--suppress-tags=/'
       ;;
   esac
 }
@@ -94,7 +96,7 @@ chroot_build() {
   (cd "$4" && sbuild --chroot-mode=unshare --chroot="$2" --dist="$1" --run-lintian \
     --lintian-opt=--pedantic --lintian-opt=-I --lintian-opt=-E \
     --lintian-opt=--fail-on=error,warning,info,pedantic,experimental \
-    $(lintian_options "$1" | tr ' ' '\n' | sed 's/^/--lintian-opt=/') \
+    $(lintian_options "$1") \
     --no-run-autopkgtest --no-run-piuparts --no-apt-upgrade --no-apt-distupgrade "$3") \
     >"$work/sbuild.out" 2>&1 </dev/null || status=$?
   cat "$4"/*_"$arch".build >"$4/build.log" 2>/dev/null || cp "$work/sbuild.out" "$4/build.log"
