@@ -8,7 +8,7 @@
 #
 # Checks the programs as a user gets them: installed into a new prefix by
 # `cmake --install`; as a .deb, unpacked (debian_test.sh runs lintian on
-# the release's .debs, with Debian's strictest settings); as a Linux
+# the source package's builds on unstable and trixie); as a Linux
 # archive; as the Windows .zip; or as the FreeDOS package. A .zip is made
 # by cpack from BUILD_DIR, or is the file given. Each must hold
 # exactly what its platform asks of it, the licence and the user's page

@@ -3,10 +3,10 @@
 // A test helper for Windows. It starts PROGRAM as Explorer and other
 // programs without a console start a console program: alone in a new
 // console, with its output on that console and its input from it, or from
-// NUL with /NUL. It ends with
-// PROGRAM's status, or with 99 if PROGRAM was still running after 5
-// seconds, and then ends PROGRAM. The helper makes the console and leaves
-// it before PROGRAM runs, so that the console is PROGRAM's alone.
+// NUL with /NUL. It ends with PROGRAM's status, or with 99 if PROGRAM was
+// still running after 5 seconds, and then ends PROGRAM. The helper makes
+// the console and leaves it before PROGRAM runs, so that the console is
+// PROGRAM's alone.
 
 #include <windows.h>
 
