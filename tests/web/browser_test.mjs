@@ -24,8 +24,8 @@ import { spawn } from "node:child_process";
 import { createServer } from "node:http";
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { accessSync, closeSync, constants, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync,
-         writeFileSync, writeSync } from "node:fs";
+import { accessSync, closeSync, constants, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync,
+         readdirSync, rmSync, statSync, writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, delimiter, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -125,7 +125,8 @@ function bigSource(head) {
 // Returns what the page showed as the run went, the time from the press to
 // the result, and the longest that the page's own thread was held
 // meanwhile, as a timer that ticks every 5 ms sees it. Fails if the run
-// does not finish within `limit` ms.
+// does not finish within `limit` ms: runLimit, which the page, where this
+// runs, cannot see.
 async function pressDuring(during, limit = 30000) {
   const button = document.querySelector("button"), output = document.querySelector("output");
   let last = performance.now(), longest = 0;
