@@ -38,6 +38,17 @@ targets() {
   grep -v '^#' "$source/cmake/targets.tsv" | grep .
 }
 
+# COLUMN VALUE: prints the line of the table whose field COLUMN is VALUE.
+target_line() {
+  targets | awk -v column="$1" -v value="$2" '$column == value'
+}
+
+# Prints this machine's Debian architecture, or nothing on a system
+# without dpkg.
+host_arch() {
+  dpkg --print-architecture 2>/dev/null || true
+}
+
 # The programs' table, likewise: name, output, offset, length, game.
 tools() {
   grep -v '^#' "$source/tools/tools.tsv" | grep .
@@ -55,9 +66,48 @@ upper() {
   echo "$1" | tr a-z A-Z
 }
 
-# The machine number in an ELF file's header.
+# The machine number in an ELF file's header. It is two bytes in the byte
+# order of the file, which the header's sixth byte gives: 2 for
+# big-endian, 1 for little-endian.
 elf_machine() {
-  od -An -tu2 -j18 -N2 "$1" | tr -d ' '
+  set -- $(od -An -tu1 -j5 -N1 "$1") $(od -An -tu1 -j18 -N2 "$1")
+  [ $# -eq 3 ] || fail "an ELF header too short to name a machine"
+  if [ "$1" -eq 2 ]; then
+    echo $(($2 * 256 + $3))
+  else
+    echo $(($3 * 256 + $2))
+  fi
+}
+
+# LINE: sets the facts of the processor that LINE of the table describes,
+# or, if LINE is empty, of this machine's own processor: its ELF machine
+# number (elf), the largest page that its kernels may use (page), and the
+# command that runs its programs here (runner), which is empty if they
+# run natively. Only the table knows the largest page that a processor's
+# kernels may use. For a processor that it does not name, the page is that
+# of the kernel that runs this check, which the programs must at least
+# load with.
+processor() {
+  host_elf=$(elf_machine /bin/sh)
+  if [ -z "$1" ]; then
+    elf=$host_elf
+    page=$(getconf PAGESIZE)
+    runner=""
+    return
+  fi
+  # The fields: preset debian processor triplet emulator cpu elf archive deb page.
+  set -- $1
+  elf=$7
+  page=${10}
+  if [ "$elf" = "$host_elf" ]; then
+    runner=""
+  elif [ "$5" = - ]; then
+    fail "cmake/targets.tsv names no emulator for $2, whose programs this machine cannot run"
+  elif [ "$6" = - ]; then
+    runner="$5 -L /usr/$4"
+  else
+    runner="$5 -cpu $6 -L /usr/$4"
+  fi
 }
 
 # FOLDER EXPECTED_FILES WHAT: the files under $stage/FOLDER must be
@@ -100,23 +150,11 @@ carries_version() {
   LC_ALL=C grep -aq "$2 $version" "$1" || fail "$1 carries no '$2 $version'"
 }
 
-# PROGRAM: prints the command that runs PROGRAM here: nothing if it is of
-# this machine's processor, else the emulator that its processor's line in
-# the table names.
-runner() {
-  machine=$(elf_machine "$1")
-  [ "$machine" != "$(elf_machine /bin/sh)" ] || return 0
-  targets | while read -r _preset _debian _processor triplet emulator elf _archive _page; do
-    [ "$elf" != "$machine" ] || echo "$emulator -L /usr/$triplet"
-  done
-}
-
-# PROGRAM must load where its processor's kernels use their largest pages:
-# each segment must be aligned to such a page, with the same place in the
-# file and in memory within one.
+# PROGRAM must be of the processor whose facts processor() set, and load
+# where its kernels use their largest pages: each segment must be aligned
+# to such a page, with the same place in the file and in memory within one.
 loads_with_largest_pages() {
-  page=$(targets | awk -v elf="$(elf_machine "$1")" '$6 == elf { print $8 }')
-  [ -n "$page" ] || fail "$1 is for a processor that cmake/targets.tsv does not name"
+  [ "$(elf_machine "$1")" = "$elf" ] || fail "$1 is not for ELF machine $elf: $(file -b "$1")"
   readelf -lW "$1" | awk '$1 == "LOAD" { print $2, $3, $NF }' >"$stage/segments"
   [ -s "$stage/segments" ] || fail "$1 has no segment to load"
   while read -r offset address align; do
@@ -125,7 +163,8 @@ loads_with_largest_pages() {
   done <"$stage/segments"
 }
 
-# BIN MAN1: runs every program from BIN, and renders the pages in MAN1.
+# BIN MAN1: runs every program from BIN, which are of the processor whose
+# facts processor() set, and renders the pages in MAN1.
 runs() {
   bin=$1
   man1=$2
@@ -140,7 +179,7 @@ runs() {
       carries_version "$bin/$tool" "$tool"
       loads_with_largest_pages "$bin/$tool"
       status=0
-      $(runner "$bin/$tool") "$bin/$tool" >out 2>err </dev/null || status=$?
+      $runner "$bin/$tool" >out 2>err </dev/null || status=$?
       [ "$status" -eq 1 ] || fail "$tool exited with $status"
       printf '%s written...\nDone.\n' "$(upper "$tool_output")" | cmp -s - out || fail "$tool printed $(cat out)"
       [ ! -s err ] || fail "$tool complained: $(cat err)"
@@ -188,6 +227,16 @@ case $mode in
 $docdir/LICENSE
 $docdir/README.md
 $(each_tool "$mandir/man1/" .1)" "the installed tree"
+    # A cross build's processor is the line that it was configured for.
+    # Any other build is of this machine's processor.
+    target=$(sed -n 's/^KIVO_TARGET:[A-Z]*=//p' "$2/CMakeCache.txt")
+    if [ -n "$target" ]; then
+      line=$(target_line 1 "$target")
+      [ -n "$line" ] || fail "$2 is built for $target, which cmake/targets.tsv does not name"
+    else
+      line=$(target_line 2 "$(host_arch)")
+    fi
+    processor "$line"
     runs "$stage/prefix/$bindir" "$stage/prefix/$mandir/man1"
     ;;
   deb)
@@ -207,18 +256,11 @@ $(each_tool usr/share/man/man1/ .1.gz)" "$(basename "$deb")"
     [ "${deb_version%-[0-9]*}" = "$version" ] || fail "package is version $deb_version, not $version-REVISION"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "package names no maintainer"
     [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "package is in section $(dpkg-deb -f "$deb" Section)"
-    # A cross build must not be labelled with the host's architecture.
-    arch=$(dpkg-deb -f "$deb" Architecture)
-    machine=$(targets | awk -v arch="$arch" '$2 == arch { print $6 }')
-    [ -n "$machine" ] || fail "an $arch package, which cmake/targets.tsv does not name"
-    for program in $(each_tool usr/bin/); do
-      [ "$(elf_machine "$stage/unpacked/$program")" = "$machine" ] ||
-        fail "an $arch package holds $(file -b "$stage/unpacked/$program")"
-    done
-    # The programs need the C library alone, and the package says so.
+    # The programs need the C library alone (and perhaps the loader, which
+    # is ld-linux or ld64), and the package says so.
     for program in $(each_tool); do
       needed=$(readelf -d "$stage/unpacked/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
-        grep -v '^ld-linux' | tr '\n' ' ')
+        grep -Ev '^ld(-linux|64)[-.]' | tr '\n' ' ')
       [ "$needed" = "libc.so.6 " ] || fail "$program needs $needed"
     done
     dpkg-deb -f "$deb" Depends | grep -Eqx 'libc6 \(>= [0-9.]+\)' ||
@@ -232,13 +274,26 @@ $(each_tool usr/share/man/man1/ .1.gz)" "$(basename "$deb")"
     sed -n '/^ Permission/,$p' "$doc/copyright" | cmp -s - "$stage/license" ||
       fail "the copyright file does not hold the licence's text"
     zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "kivosnd ($deb_version) " || fail "no changelog for $deb_version"
-    runs "$stage/unpacked/usr/bin" "$stage/unpacked/usr/share/man/man1"
+    # The programs must be of the processor that the package's architecture
+    # names, which a cross build must not label as the host's. Of an
+    # architecture that the table does not name, only this machine's own is
+    # known here.
+    arch=$(dpkg-deb -f "$deb" Architecture)
+    line=$(target_line 2 "$arch")
+    if [ -z "$line" ] && [ "$arch" != "$(host_arch)" ]; then
+      echo "package_test: $(basename "$deb")'s programs are not run: cmake/targets.tsv does not name $arch," \
+        "and this machine is $(host_arch)" >&2
+    else
+      processor "$line"
+      runs "$stage/unpacked/usr/bin" "$stage/unpacked/usr/share/man/man1"
+    fi
     ;;
   archive)
     name=$(basename "$2" .tar.gz)
-    processor=${name#kivosnd-"$version"-}
-    machine=$(targets | awk -v archive="$processor" '$7 == archive { print $6 }')
-    [ -n "$machine" ] || fail "$name is not kivosnd-$version- and an archive name of cmake/targets.tsv"
+    line=$(target_line 8 "${name#kivosnd-"$version"-}")
+    [ "${name#kivosnd-"$version"-}" != - ] && [ -n "$line" ] ||
+      fail "$name is not kivosnd-$version- and an archive name of cmake/targets.tsv"
+    processor "$line"
     mkdir "$stage/unpacked"
     tar -xzf "$2" -C "$stage/unpacked"
     holds_exactly unpacked "$name/LICENSE
@@ -246,8 +301,6 @@ $name/README.md
 $(each_tool "$name/")
 $name/kivosnd.1" "$(basename "$2")"
     for program in $(each_tool); do
-      [ "$(elf_machine "$stage/unpacked/$name/$program")" = "$machine" ] ||
-        fail "$name holds $(file -b "$stage/unpacked/$name/$program")"
       ! readelf -lW "$stage/unpacked/$name/$program" | grep -q 'program interpreter' ||
         fail "$name/$program is not linked statically"
       size=$(wc -c <"$stage/unpacked/$name/$program")
@@ -372,9 +425,9 @@ $(diff "$source/tools/extract.bat" "$stage/readme.bat")"
       # The .debs carry the Debian revision of the packaging's changelog.
       revision=$(sed -n "1s/^kivosnd ($version-\([^)]*\)).*/\1/p" "$changelog")
       echo "kivosnd-<version>.tar.gz"
-      targets | while read -r _preset debian _processor _triplet _emulator _elf archive _page; do
-        echo "kivosnd_<version>-${revision}_$debian.deb"
-        echo "kivosnd-<version>-$archive.tar.gz"
+      targets | while read -r _preset debian _processor _triplet _emulator _cpu _elf archive deb _page; do
+        [ "$deb" = no ] || echo "kivosnd_<version>-${revision}_$debian.deb"
+        [ "$archive" = - ] || echo "kivosnd-<version>-$archive.tar.gz"
       done
       printf '%s\n' "kivosnd-<version>-windows-x86_64.zip" KIVOSND.zip "kivosnd-<version>-web.html"
     fi | LC_ALL=C sort >"$stage/release"
