@@ -1,6 +1,6 @@
 #!/bin/sh
-# Usage: debian_test.sh chroot RELEASE CHROOT.tar.gz
-#        debian_test.sh sbuild RELEASE CHROOT.tar.gz OUT_DIR
+# Usage: debian_test.sh chroot RELEASE CHROOT.tar.gz [ARCH]
+#        debian_test.sh sbuild RELEASE CHROOT.tar.gz OUT_DIR [ARCH]
 #        debian_test.sh blhc OUT_DIR
 #        debian_test.sh autopkgtest RELEASE CHROOT.tar.gz OUT_DIR
 #        debian_test.sh piuparts RELEASE CHROOT.tar.gz OUT_DIR
@@ -17,6 +17,12 @@
 #                  then RELEASE's lintian, inside the chroot, pedantic,
 #                  reports nothing that the packaging does not override
 #                  with its reason. The .deb and sbuild's log go to OUT_DIR;
+#   ...ARCH        the same for another architecture, as Debian's build
+#                  daemons build the package on each: the chroot is of
+#                  ARCH, and its programs, the build and the suite run
+#                  under qemu-user-static, which binfmt_misc starts. Lintian,
+#                  which would take minutes there, runs on this machine's
+#                  builds alone;
 #   blhc           no compiler or linker line of the build in OUT_DIR
 #                  lacks a hardening flag;
 #   autopkgtest    the packaging's tests pass against the .deb in OUT_DIR,
@@ -87,19 +93,24 @@ lintian_options() {
   esac
 }
 
-# RELEASE CHROOT DSC DIR: builds DSC in the chroot, into DIR, with RELEASE's
-# lintian run there afterwards, and copies sbuild's log of the build to
-# DIR/build.log.
+# RELEASE CHROOT DSC DIR [ARCH]: builds DSC in the chroot, into DIR, for
+# ARCH (this machine's if it is not given), and copies sbuild's log of the
+# build to DIR/build.log. A build for this machine runs RELEASE's lintian
+# there afterwards.
 chroot_build() {
   mkdir -p "$4"
+  build_arch=${5:-$arch}
+  if [ "$build_arch" = "$arch" ]; then
+    lintian="--run-lintian --lintian-opt=--pedantic --lintian-opt=-I --lintian-opt=-E
+      --lintian-opt=--fail-on=error,warning,info,pedantic,experimental $(lintian_options "$1")"
+  else
+    lintian=--no-run-lintian
+  fi
   status=0
-  (cd "$4" && sbuild --chroot-mode=unshare --chroot="$2" --dist="$1" --run-lintian \
-    --lintian-opt=--pedantic --lintian-opt=-I --lintian-opt=-E \
-    --lintian-opt=--fail-on=error,warning,info,pedantic,experimental \
-    $(lintian_options "$1") \
+  (cd "$4" && sbuild --chroot-mode=unshare --chroot="$2" --dist="$1" --arch="$build_arch" $lintian \
     --no-run-autopkgtest --no-run-piuparts --no-apt-upgrade --no-apt-distupgrade "$3") \
     >"$work/sbuild.out" 2>&1 </dev/null || status=$?
-  cat "$4"/*_"$arch".build >"$4/build.log" 2>/dev/null || cp "$work/sbuild.out" "$4/build.log"
+  cat "$4"/*_"$build_arch".build >"$4/build.log" 2>/dev/null || cp "$work/sbuild.out" "$4/build.log"
   return $status
 }
 
@@ -120,32 +131,39 @@ case $case in
     release=$2
     archive=$(mirror)
     [ -n "$archive" ] || fail "this machine's apt names no Debian archive: set KIVO_DEBIAN_MIRROR"
+    tarball=$3
+    architecture=--architectures=${4:-$arch}
     status=0
-    mmdebstrap --variant=buildd "$release" "$3" "deb $archive $release main" >"$work/log" 2>&1 </dev/null ||
-      status=$?
+    mmdebstrap --variant=buildd "$architecture" "$release" "$tarball" "deb $archive $release main" \
+      >"$work/log" 2>&1 </dev/null || status=$?
     # A frozen snapshot of the archive keeps unstable's Release file past
     # the date until which it is valid, and apt refuses it. Users of
     # snapshot archives then tell apt not to check that date, for that
     # archive alone: here the chroot's apt is told, and keeps it.
     if [ "$status" -ne 0 ] && grep -q "is expired" "$work/log"; then
-      quietly mmdebstrap --variant=buildd --aptopt='Acquire::Check-Valid-Until "false"' \
-        "$release" "$3" "deb $archive $release main"
+      quietly mmdebstrap --variant=buildd "$architecture" --aptopt='Acquire::Check-Valid-Until "false"' \
+        "$release" "$tarball" "deb $archive $release main"
     elif [ "$status" -ne 0 ]; then
-      fail "mmdebstrap of $release failed:
+      fail "mmdebstrap of $release ($architecture) failed:
 $(tail -n 60 "$work/log")"
     fi
     ;;
   sbuild)
     release=$2
+    build_arch=${5:-$arch}
     # OUT_DIR holds this build's files alone.
     rm -rf "$4"
-    chroot_build "$release" "$3" "$dsc" "$4" || fail "the $release build failed:
+    chroot_build "$release" "$3" "$dsc" "$4" "$build_arch" || fail "the $release $build_arch build failed:
 $(tail -n 60 "$4/build.log")"
-    grep -q '^100% tests passed' "$4/build.log" || fail "the $release build ran no tests:
+    grep -Eq '^100% tests passed, 0 tests failed out of [1-9]' "$4/build.log" ||
+      fail "the $release $build_arch build ran no tests:
 $(tail -n 60 "$4/build.log")"
-    [ -f "$4/kivosnd_$(basename "$dsc" .dsc | sed 's/^kivosnd_//')_$arch.deb" ] ||
-      fail "the $release build made no .deb"
-    grep -qx 'Lintian: pass' "$4/build.log" || fail "$release's lintian reports:
+    grep -q "^Host Architecture: $build_arch\$" "$4/build.log" ||
+      fail "the $release build was not for $build_arch:
+$(grep -i 'architecture' "$4/build.log" | head)"
+    [ -f "$4/kivosnd_$(basename "$dsc" .dsc | sed 's/^kivosnd_//')_$build_arch.deb" ] ||
+      fail "the $release $build_arch build made no .deb"
+    [ "$build_arch" != "$arch" ] || grep -qx 'Lintian: pass' "$4/build.log" || fail "$release's lintian reports:
 $(sed -n '/^Running lintian/,/^+----/p' "$4/build.log")"
     ;;
   blhc)
