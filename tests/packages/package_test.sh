@@ -30,8 +30,7 @@ fail() {
   exit 1
 }
 
-version=$(sed -n 's/^project(kivosnd VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
-[ -n "$version" ] || fail "no version in CMakeLists.txt"
+version=$(sh "$source/packaging/version")
 
 # The lines of the processors' table, without its comments.
 targets() {

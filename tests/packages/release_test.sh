@@ -57,7 +57,7 @@ case $1 in
 $(cat "$work/diff")"
     ;;
   source)
-    version=$(sed -n 's/^project(kivosnd VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
+    version=$(sh "$source/packaging/version")
     archive=$source/build/release/kivosnd-$version.tar.gz
     [ -f "$archive" ] || fail "no source archive $archive"
     mkdir "$work/unpacked"
