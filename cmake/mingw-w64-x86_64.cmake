@@ -1,5 +1,5 @@
 # Cross-builds the Windows console programs with Debian's mingw-w64. The
-# tests run them, and themselves, under wine.
+# tests run them, and themselves, under wine (see tests/CMakeLists.txt).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -17,7 +17,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # own runtime. GoogleTest needs std::mutex, which only the posix thread
 # model of the compiler has.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-
-# The tests run the programs under wine (see tests/windows). A missing wine
-# should stop the configure, not the first test.
-find_program(WINE wine REQUIRED)
