@@ -120,23 +120,29 @@ not:
 $2"
 }
 
-# FILE must be the plain text page that DOS and Windows show as it is:
-# ASCII, CR LF, at most 79 columns, nothing about building the programs,
-# and every program's messages explained.
+# FILE [dos] must be the plain text page that DOS and Windows show as it
+# is: ASCII, CR LF, at most 79 columns, nothing about building the
+# programs, and every message that a program can print explained: those
+# in the programs' sources, and with dos, those of the DOS start-up code.
 text_page() {
   crlf_text "$1"
   ! tr -d '\r\n' <"$1" | LC_ALL=C grep -q '[^ -~]' || fail "$(basename "$1") holds other characters than ASCII's"
   [ "$(tr -d '\r' <"$1" | wc -L)" -le 79 ] || fail "$(basename "$1") has lines of more than 79 columns"
   ! grep -Eiq 'cmake|apt-get|ctest|preset|lintian|workflow' "$1" || fail "$(basename "$1") speaks of building"
   grep -q "kivosnd $version" "$1" || fail "$(basename "$1") names no version $version"
+  {
+    grep -ho "\"Couldn't [^\"\\]*" "$source"/tools/*.cpp "$source/extraction/extract.cpp" | cut -c2-
+    [ "${2-}" != dos ] || sed -n 's/^ *\.ascii *"\([^"\\]*\)\\r\\n"$/\1/p' "$source/dos/start.S"
+  } | sort -u >"$stage/messages"
+  # One message for each program's open, read, create and write, and one
+  # for the allocation, at the least.
+  [ "$(wc -l <"$stage/messages")" -ge $(($(tools | wc -l) * 2 + 3)) ] ||
+    fail "found only these messages in the sources: $(cat "$stage/messages")"
   # A message may be broken across lines, so the page is read as one line.
   tr -s '\r\n ' '   ' <"$1" >"$stage/flat"
-  for upper in $(tools | awk '{ print toupper($2) }'); do
-    for message in "Couldn't create $upper" "Couldn't write $upper"; do
-      grep -qF "$message" "$stage/flat" || fail "$(basename "$1") does not explain '$message'"
-    done
-  done
-  grep -qF "Couldn't allocate memory" "$stage/flat" || fail "$(basename "$1") does not explain 'Couldn't allocate memory'"
+  while read -r message; do
+    grep -qF "$message" "$stage/flat" || fail "$(basename "$1") does not explain '$message'"
+  done <"$stage/messages"
 }
 
 # FILE: every line must end in CR LF, as DOS and Windows texts do.
@@ -374,7 +380,7 @@ $(each_tool BIN/ .COM | tr a-z A-Z)" "$(basename "$zip")"
       fail "LICENSE.TXT is not the licence with CR LF line ends"
     sed 's/$/\r/' "$source/tools/extract.bat" | cmp -s - "$folder/DOC/KIVOSND/EXTRACT.BAT" ||
       fail "EXTRACT.BAT is not tools/extract.bat with CR LF line ends"
-    text_page "$folder/DOC/KIVOSND/README.TXT"
+    text_page "$folder/DOC/KIVOSND/README.TXT" dos
     # The package's record, in FreeDOS's LSM form.
     lsm=$folder/APPINFO/KIVOSND.LSM
     [ "$(head -n 1 "$lsm")" = "$(printf 'Begin3\r')" ] && [ "$(tail -n 1 "$lsm")" = "$(printf 'End\r')" ] ||
