@@ -63,6 +63,20 @@ TEST_P(EachProgram, RemovesAnOutputThatCouldNotBeWrittenWhole)
     }
 }
 
+// The progress lines are the one output whose failure does not fail the
+// run. If standard output is a full device, the file is still complete,
+// and the status of 1 that a batch file tests says that it is there.
+TEST_P(EachProgram, EndsWithOneIfTheProgressLinesCannotBeWritten)
+{
+    write_file("kivo.exe", source(p.offset + p.length));
+    const std::string device = make_full_device() ? "full" : "/dev/full";
+    const result r = run(p.name, "", "sh -c \"exec \\\"\\$0\\\" \\\"\\$@\\\" >" + device + "\" ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(same_bytes(read_file(p.output), block()));
+}
+
 // The cases below need a file system that tells the case of names apart.
 TEST_P(EachProgram, PrefersTheExactSpellingOverOtherCases)
 {
