@@ -8,11 +8,14 @@
         .section .text.start, "ax"
         .globl _start
 _start:
-        # Nothing may be written, not even to the stack, before the block is
-        # known to hold the program, its data and a stack. Word 2 of the PSP
-        # is the segment just past the block. If the block is smaller than
-        # the 64 KiB segment, the stack goes to the block's top, unless DOS
-        # put it lower. (An SP of 0 is the top of the segment.)
+        # The program writes nothing, not even to the stack, before the
+        # block is known to hold the program, its data and a stack. Word 2
+        # of the PSP is the segment just past the block. If the block is
+        # smaller than the 64 KiB segment, the stack goes to the block's
+        # top, unless DOS put it lower. (An SP of 0 is the top of the
+        # segment.) If the block is too small, the DOS calls that report it
+        # push FLAGS, CS and IP, which land inside the block: SP has
+        # already moved to its top.
         mov     %cs, %ax
         mov     0x02, %bx
         sub     %ax, %bx                # paragraphs in the block

@@ -171,8 +171,10 @@ TEST_P(Start, TurnsAwayProcessorsOlderThanA386)
 
 // DOS loads a .COM into whatever block it has free. If the block is too
 // small for the program's data and a stack, the start-up says so, on any
-// processor, before it writes to memory at all: not even the stack is
-// safe there.
+// processor, before the program writes to memory at all, to the stack
+// included. The DOS calls that report it push FLAGS, CS and IP, which the
+// interpreter does not count; by then SP has moved to the top of the
+// block, so they land inside it.
 TEST_P(Start, TurnsAwayABlockTooSmallBeforeWritingAnything)
 {
     const std::uint16_t file_and_psp = static_cast<std::uint16_t>((image.size() + 0x100) / 16);
