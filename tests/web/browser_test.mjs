@@ -1,4 +1,4 @@
-// Usage: node tests/web/browser_test.mjs PAGE.html WORK_DIR
+// Usage: node tests/web/browser_test.mjs PAGE.html WORK_DIR [ENGINE]
 //
 // The page as a player uses it, in Debian's Chromium and Firefox, headless,
 // and in WebKit's MiniBrowser under an Xvfb of its own; each opened from
@@ -12,7 +12,8 @@
 // axe-core's audit in Chromium, light and dark; no error in the page's
 // console, no request leaving the page, and nothing asked of the web
 // server but the page. Each engine and origin is a group of node:test
-// cases. A screenshot of each state goes into WORK_DIR. Every browser,
+// cases; ENGINE, chromium, firefox or webkit, runs that engine's alone.
+// A screenshot of each state goes into WORK_DIR. Every browser,
 // driver, display and server that it starts ends with it.
 //
 // The browsers are found on PATH: chromium, firefox-esr (or firefox) and
@@ -34,7 +35,8 @@ import puppeteer from "puppeteer-core";
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
-const [pageFile, workDir] = process.argv.slice(2).map((path) => resolve(path));
+const [pageFile, workDir] = process.argv.slice(2, 4).map((path) => resolve(path));
+const onlyEngine = process.argv[4];
 mkdirSync(workDir, { recursive: true });
 const files = mkdtempSync(join(tmpdir(), "kivo-web-"));
 after(() => rmSync(files, { recursive: true, force: true }));
@@ -507,7 +509,8 @@ const engines = [
                                                           "Debian's firefox-esr"), url)],
   ["webkit", (url) => WebKit.open(findProgram("WebKit", "KIVO_WEBKITWEBDRIVER", ["WebKitWebDriver"],
                                               "Debian's webkit2gtk-driver"), url)],
-];
+].filter(([engine]) => !onlyEngine || engine === onlyEngine);
+if (engines.length === 0) throw new Error(`no engine is named ${onlyEngine}: chromium, firefox or webkit`);
 // WebKitWebDriver sets no viewport, so the cases of a phone's screen skip WebKit.
 const sized = (engine) => ({ skip: engine === "webkit" && "WebKitWebDriver sets no viewport" });
 
@@ -623,6 +626,8 @@ for (const origin of ["file", "http"]) {
       test("a file of 1 GiB takes at most 64 MB more memory",
            { skip: engine === "webkit" && "WebKitWebDriver gives no process to measure" }, () => {
         measured();
+        // Without the browser's process there is nothing measured, and 0 would pass.
+        assert.ok(driver.pid, "the browser gave no process id, so its memory was not measured");
         assert.ok(big.grew <= 64 * 1024 * 1024, `${(big.grew / 1024 / 1024).toFixed(1)} MB`);
       });
 
