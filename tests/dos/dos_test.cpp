@@ -117,5 +117,24 @@ TEST_F(CaseFolder, TheFreeDosPackageRunsFromAGameFolderWithItsBinOnPath)
         EXPECT_TRUE(same_bytes(read_file("GAME/" + p.upper), exe.substr(p.offset, p.length))) << p.upper;
 }
 
+#ifndef KIVO_DOS_PC
+// DOSRUN's Ctrl-C hook takes the place of the hook that its other options
+// need. So it refuses /C beside any of them, with a status of its own,
+// rather than drop them and run the program. One machine shows it.
+TEST_F(CaseFolder, DosrunRefusesCtrlCBesideAnotherOption)
+{
+    const program &p = programs[0];
+    write_file("KIVO.EXE", pattern(p.offset + p.length));
+    const std::string exe = copy_program(p.name), drive = case_drive + "\\";
+    for (const std::string &other : {std::string("/2"), std::string("/F1:E05"), "/L" + drive + "RUN.LOG"}) {
+        SCOPED_TRACE(other);
+        const result r = run_dos({drive + "DOSRUN.COM /C " + other + " " + drive + "RUN.ERR " + drive + "RUN.ST 0 " +
+                                  drive + exe + " > " + drive + "RUN.OUT"});
+        EXPECT_EQ(r.status, 248);
+        EXPECT_EQ(spellings(p.output), std::set<std::string>{});
+    }
+}
+#endif
+
 } // namespace
 } // namespace suite

@@ -6,7 +6,8 @@
 // status that PROGRAM ended with, and also writes that status into
 // STATUSFILE, in decimal. If it could not run PROGRAM, it writes and ends
 // with a status of its own, 250 to 254; 249 means that PROGRAM left a
-// Ctrl-C behind.
+// Ctrl-C behind, and 248 that /C came with another option, which it
+// would silence (below).
 //
 // PARAGRAPHS, if not 0, is all the memory, in 16-byte paragraphs, that is
 // left free for PROGRAM and for the copy of the environment that DOS makes
@@ -15,7 +16,8 @@
 //
 // With /C, Ctrl-C is pressed while PROGRAM writes its first file: its first
 // write to a handle past the standard five finds a Ctrl-C in the BIOS
-// keyboard buffer, where DOS looks for one.
+// keyboard buffer, where DOS looks for one. Its hook takes the place of
+// the one that the other options need, so it goes with none of them.
 //
 // The other options make DOS fail PROGRAM's calls, as a failing disk, a
 // full disk or another version of DOS would. Each /F fails the nth of
@@ -556,6 +558,8 @@ int main()
         }
     }
     const char *statusfile = next_word(at);
+    if (ctrl_c && (dos2 || fault_count != 0 || logfile != nullptr))
+        return report(statusfile, 248);
     std::uint16_t paragraphs = 0;
     for (const char *digit = next_word(at); *digit >= '0' && *digit <= '9'; ++digit)
         paragraphs = static_cast<std::uint16_t>(paragraphs * 10 + (*digit - '0'));
