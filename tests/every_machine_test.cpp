@@ -90,13 +90,27 @@ TEST_P(EachProgram, CannotCreateAnOutputThatIsADirectory)
     EXPECT_TRUE(fs::is_directory(p.output));
 }
 
+// A read-only output keeps its bytes, whether or not the user may write
+// its folder. Where the user may, a program could remove the file and make
+// it again, which it must not.
 TEST_P(EachProgram, LeavesAReadOnlyOutputAsItWas)
 {
-    write_file("kivo.exe", source(p.offset + p.length));
-    write_file(p.output, "earlier copy");
-    fs::permissions(p.output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    expect_failed(run(p.name, "", unprivileged()), p.createmsg);
-    EXPECT_EQ(read_file(p.output), "earlier copy");
+    const std::string as = unprivileged();
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms closed = fs::perms::owner_all | read_only | fs::perms::group_exec | fs::perms::others_exec;
+    for (const fs::perms folder : {closed, fs::perms::all}) {
+        SCOPED_TRACE(folder == closed ? "in a folder closed to the user" : "in a folder that the user may write");
+        const fs::path here = dir_ / (folder == closed ? "closed" : "open");
+        fs::create_directory(here);
+        fs::current_path(here);
+        write_file("kivo.exe", source(p.offset + p.length));
+        write_file(p.output, "earlier copy");
+        fs::permissions(p.output, read_only);
+        fs::permissions(here, folder);
+        expect_failed(run(p.name, "", as), p.createmsg);
+        EXPECT_EQ(read_file(p.output), "earlier copy");
+        fs::current_path(dir_);
+    }
 }
 
 TEST_P(EachProgram, FindsTheSourceInAnyCase)
