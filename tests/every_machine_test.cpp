@@ -113,6 +113,18 @@ TEST_P(EachProgram, LeavesAReadOnlyOutputAsItWas)
     }
 }
 
+// A kivo.exe that the user may not write, as a copy from a CD-ROM or one
+// with DOS's read-only attribute is, is read and copied all the same.
+TEST_P(EachProgram, CopiesAReadOnlySource)
+{
+    const std::string as = unprivileged();
+    fs::permissions(dir_, fs::perms::all);
+    write_file("kivo.exe", source(p.offset + p.length));
+    fs::permissions("kivo.exe", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    expect_done(run(p.name, "", as));
+    EXPECT_TRUE(same_bytes(read_file(new_output_name(p)), block()));
+}
+
 TEST_P(EachProgram, FindsTheSourceInAnyCase)
 {
     for (const char *name : {"KIVO.EXE", "Kivo.Exe", "kIVO.exe"}) {
