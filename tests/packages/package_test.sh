@@ -80,32 +80,33 @@ elf_machine() {
 
 # LINE: sets the facts of the processor that LINE of the table describes,
 # or, if LINE is empty, of this machine's own processor: its ELF machine
-# number (elf), the largest page that its kernels may use (page), and the
-# command that runs its programs here (runner), which is empty if they
-# run natively. Only the table knows the largest page that a processor's
+# number (target_elf), the largest page that its kernels may use
+# (target_page), and the command that runs its programs here
+# (target_runner), which is empty if they run natively. sh's variables
+# are global, so these names are used for these facts alone. Only the table knows the largest page that a processor's
 # kernels may use. For a processor that it does not name, the page is that
 # of the kernel that runs this check, which the programs must at least
 # load with.
 processor() {
   host_elf=$(elf_machine /bin/sh)
   if [ -z "$1" ]; then
-    elf=$host_elf
-    page=$(getconf PAGESIZE)
-    runner=""
+    target_elf=$host_elf
+    target_page=$(getconf PAGESIZE)
+    target_runner=""
     return
   fi
   # The fields: preset debian processor triplet emulator cpu elf archive deb page.
   set -- $1
-  elf=$7
-  page=${10}
-  if [ "$elf" = "$host_elf" ]; then
-    runner=""
+  target_elf=$7
+  target_page=${10}
+  if [ "$target_elf" = "$host_elf" ]; then
+    target_runner=""
   elif [ "$5" = - ]; then
     fail "cmake/targets.tsv names no emulator for $2, whose programs this machine cannot run"
   elif [ "$6" = - ]; then
-    runner="$5 -L /usr/$4"
+    target_runner="$5 -L /usr/$4"
   else
-    runner="$5 -cpu $6 -L /usr/$4"
+    target_runner="$5 -cpu $6 -L /usr/$4"
   fi
 }
 
@@ -159,12 +160,12 @@ carries_version() {
 # where its kernels use their largest pages: each segment must be aligned
 # to such a page, with the same place in the file and in memory within one.
 loads_with_largest_pages() {
-  [ "$(elf_machine "$1")" = "$elf" ] || fail "$1 is not for ELF machine $elf: $(file -b "$1")"
+  [ "$(elf_machine "$1")" = "$target_elf" ] || fail "$1 is not for ELF machine $target_elf: $(file -b "$1")"
   readelf -lW "$1" | awk '$1 == "LOAD" { print $2, $3, $NF }' >"$stage/segments"
   [ -s "$stage/segments" ] || fail "$1 has no segment to load"
   while read -r offset address align; do
-    [ $((align)) -ge "$page" ] && [ $((offset % page)) -eq $((address % page)) ] ||
-      fail "$1 would not load where pages are $page bytes: a segment at $offset is aligned to $align"
+    [ $((align)) -ge "$target_page" ] && [ $((offset % target_page)) -eq $((address % target_page)) ] ||
+      fail "$1 would not load where pages are $target_page bytes: a segment at $offset is aligned to $align"
   done <"$stage/segments"
 }
 
@@ -184,7 +185,7 @@ runs() {
       carries_version "$bin/$tool" "$tool"
       loads_with_largest_pages "$bin/$tool"
       status=0
-      $runner "$bin/$tool" >out 2>err </dev/null || status=$?
+      $target_runner "$bin/$tool" >out 2>err </dev/null || status=$?
       [ "$status" -eq 1 ] || fail "$tool exited with $status"
       printf '%s written...\nDone.\n' "$(upper "$tool_output")" | cmp -s - out || fail "$tool printed $(cat out)"
       [ ! -s err ] || fail "$tool complained: $(cat err)"
