@@ -295,12 +295,13 @@ async function readState() {
   const output = document.querySelector("output");
   const lines = [...output.children].map((line) => [line.className, line.textContent.replace(/\n$/, "")]);
   const busy = output.getAttribute("aria-busy") === "true";
+  const disabled = document.querySelector("button").disabled;
   const anchor = document.querySelector("a[download]");
-  if (!anchor) return { lines, busy, download: null, bytes: null };
+  if (!anchor) return { lines, busy, disabled, download: null, bytes: null };
   const buffer = new Uint8Array(await (await fetch(anchor.href)).arrayBuffer());
   let binary = "";
   for (const byte of buffer) binary += String.fromCharCode(byte);
-  return { lines, busy, download: anchor.getAttribute("download"), bytes: btoa(binary) };
+  return { lines, busy, disabled, download: anchor.getAttribute("download"), bytes: btoa(binary) };
 }
 
 // In the page: drops a file on it, as a file manager drops one.
@@ -525,6 +526,18 @@ for (const origin of ["file", "http"]) {
         await driver.screenshot(`${name}-start`);
       });
       after(async () => { await driver?.close().catch(() => {}); });
+
+      // First, while no file is chosen: a press asks for kivo.exe, and the
+      // button stays there to press again.
+      test("Copy before a file is chosen asks for kivo.exe first", async () => {
+        const state = await runOnce(driver, tools[0].value);
+        await driver.screenshot(`${name}-no-file`);
+        assert.deepEqual(state.lines, [["note", "Choose your game's kivo.exe first."]]);
+        assert.equal(state.download, null);
+        assert.equal(state.disabled, false, "the button was not given back");
+        if (driver.collect) await driver.collect();
+        assert.deepEqual(driver.errors, []);
+      });
 
       for (const t of tools) {
         test(`${t.value} prints its two lines and offers the block as ${t.out}`, async () => {
