@@ -1,14 +1,16 @@
 #!/bin/sh
 # Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR OWNCONSOLE
 #
-# Runs kivosnd.exe as Explorer starts it, in a console window of its own:
-# under wine's wineconsole, on an Xvfb display. After a complete run and
-# after a failure, the program must still be there seconds later, waiting
-# for a key, and a key (sent by xdotool) must end it with the run's status.
-# Started by a batch file in a console window, it shares that console and
-# must end at once. Started by a program with no console (OWNCONSOLE),
-# which gives it a console of its own, it waits too, unless its input is
-# not the console (< NUL); then it must end at once.
+# Runs each program of tools/tools.tsv as Explorer starts it, in a console
+# window of its own: under wine's wineconsole, on an Xvfb display. After a
+# complete run and after a failure, the program must still be there
+# seconds later, waiting for a key, and a key (sent by xdotool) must end it
+# with the run's status. Started by a batch file in a console window, it
+# shares that console and must end at once. Started by a program with no
+# console (OWNCONSOLE), which gives it a console of its own, it waits too,
+# unless its input is not the console (< NUL), or its output goes to a
+# file, as when a front-end reads it; then it must end at once, and the
+# file must hold its two lines alone.
 #
 # WINE_HOME is a wine prefix of this test's own, made on its first run.
 # Wine draws every window of a prefix through the desktop of the prefix's
@@ -32,11 +34,9 @@ fail() {
   exit 1
 }
 
-# kivosnd's output and block, as tools/tools.tsv gives them.
-read -r output offset length <<EOF
-$(awk '$1 == "kivosnd" { print $2, $3, $4 }' "$(dirname "$0")/../../tools/tools.tsv")
-EOF
-[ -n "$length" ] || fail "tools/tools.tsv has no kivosnd"
+# The programs, their outputs and their blocks, as tools/tools.tsv gives
+# them.
+grep -v '^#' "$(dirname "$0")/../../tools/tools.tsv" | grep . >"$work/tools" || fail "tools/tools.tsv names no program"
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -ac 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
@@ -53,19 +53,19 @@ fi
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
-# NAME SOURCE STATUS: runs kivosnd.exe in a folder of its own, with a
-# kivo.exe long enough for it if SOURCE is yes, and expects STATUS.
+# NAME SOURCE STATUS: runs the program $tool in a folder of its own, with
+# a kivo.exe long enough for it if SOURCE is yes, and expects STATUS.
 run_case() {
-  dir=$work/$1
+  dir=$work/$tool-$1
   mkdir "$dir"
   # The program may run as another user (see wine-user), who must write here.
   chmod 777 "$dir"
-  cp "$tools/kivosnd.exe" "$dir/"
+  cp "$tools/$tool.exe" "$dir/"
   [ "$2" = no ] || head -c $((offset + length)) /dev/urandom >"$dir/kivo.exe"
   (
     cd "$dir"
     status=0
-    "$wine_user" "$home" wineconsole kivosnd.exe || status=$?
+    "$wine_user" "$home" wineconsole "$tool.exe" || status=$?
     echo "$status" >"$dir/status"
   ) &
   # A complete run shows itself by its output. A failure writes nothing,
@@ -75,53 +75,60 @@ run_case() {
     if [ "$2" = yes ]; then
       [ -f "$dir/$output" ] && [ "$(wc -c <"$dir/$output")" -eq "$length" ] && shown=yes && break
     else
-      xdotool search --name kivosnd >/dev/null 2>&1 && shown=yes && break
+      xdotool search --name "$tool" >/dev/null 2>&1 && shown=yes && break
     fi
     sleep 0.1
   done
-  [ -n "$shown" ] || fail "$1: $([ "$2" = yes ] && echo "no whole $output" || echo "no window") within a minute"
+  [ -n "$shown" ] || fail "$tool $1: $([ "$2" = yes ] && echo "no whole $output" || echo "no window") within a minute"
   sleep 5
-  [ ! -e "$dir/status" ] || fail "$1: the window closed without a key, with status $(cat "$dir/status")"
-  [ "$2" = yes ] || [ ! -e "$dir/$output" ] || fail "$1: a failed run wrote $output"
+  [ ! -e "$dir/status" ] || fail "$tool $1: the window closed without a key, with status $(cat "$dir/status")"
+  [ "$2" = yes ] || [ ! -e "$dir/$output" ] || fail "$tool $1: a failed run wrote $output"
   # The program ignores a key pressed before its question, so the case
   # presses keys until the program ends.
   for _ in $(seq 60); do
     [ -e "$dir/status" ] && break
     # There is no window manager, so the key goes where the pointer is.
-    xdotool search --limit 1 --name kivosnd mousemove --window %1 20 20 key Return >/dev/null 2>&1 || true
+    xdotool search --limit 1 --name "$tool" mousemove --window %1 20 20 key Return >/dev/null 2>&1 || true
     sleep 0.5
   done
-  [ -e "$dir/status" ] || fail "$1: still waiting after a minute of keys"
-  [ "$(cat "$dir/status")" = "$3" ] || fail "$1: ended with status $(cat "$dir/status"), not $3"
+  [ -e "$dir/status" ] || fail "$tool $1: still waiting after a minute of keys"
+  [ "$(cat "$dir/status")" = "$3" ] || fail "$tool $1: ended with status $(cat "$dir/status"), not $3"
 }
 
-run_case complete yes 1
-run_case failure no 255
-
 # NAME STATUS COMMAND...: runs COMMAND under wine in a folder of its own,
-# which holds kivosnd.exe, a kivo.exe long enough for it, OWNCONSOLE, and
-# RUN.BAT, which runs kivosnd.exe. COMMAND must end with STATUS within 30 s,
-# with no key pressed.
+# which holds the program $tool, a kivo.exe long enough for it,
+# OWNCONSOLE, and RUN.BAT, which runs the program. COMMAND must end with
+# STATUS within 30 s, with no key pressed.
 run_unheld() {
   name=$1 want=$2
   shift 2
-  dir=$work/$name
+  dir=$work/$tool-$name
   mkdir "$dir"
   chmod 777 "$dir"
-  cp "$tools/kivosnd.exe" "$ownconsole" "$dir/"
+  cp "$tools/$tool.exe" "$ownconsole" "$dir/"
   head -c $((offset + length)) /dev/urandom >"$dir/kivo.exe"
-  printf '@kivosnd.exe\r\n' >"$dir/RUN.BAT"
+  printf '@%s.exe\r\n' "$tool" >"$dir/RUN.BAT"
   (
     cd "$dir"
     status=0
     timeout 30 "$wine_user" "$home" "$@" || status=$?
     echo "$status" >"$dir/status"
   )
-  [ "$(cat "$dir/status")" = "$want" ] || fail "$name: ended with status $(cat "$dir/status"), not $want"
-  [ -f "$dir/$output" ] && [ "$(wc -c <"$dir/$output")" -eq "$length" ] || fail "$name: no whole $output"
+  [ "$(cat "$dir/status")" = "$want" ] || fail "$tool $name: ended with status $(cat "$dir/status"), not $want"
+  [ -f "$dir/$output" ] && [ "$(wc -c <"$dir/$output")" -eq "$length" ] || fail "$tool $name: no whole $output"
 }
 
-run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
-# OWNCONSOLE ends with 99 if the program was still waiting after 5 s.
-run_unheld own_console 99 "$(basename "$ownconsole")" kivosnd.exe
-run_unheld own_console_input_nul 1 "$(basename "$ownconsole")" /NUL kivosnd.exe
+owncon=$(basename "$ownconsole")
+while read -r tool output offset length _game; do
+  run_case complete yes 1
+  run_case failure no 255
+  run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
+  # OWNCONSOLE ends with 99 if the program was still waiting after 5 s.
+  run_unheld own_console 99 "$owncon" "$tool.exe"
+  run_unheld own_console_input_nul 1 "$owncon" /NUL "$tool.exe"
+  run_unheld own_console_output_to_file 1 "$owncon" /OUT printed.txt "$tool.exe"
+  printf '%s written...\r\nDone.\r\n' "$(echo "$output" | tr a-z A-Z)" | cmp -s - "$dir/printed.txt" ||
+    fail "$tool own_console_output_to_file printed: $(od -c "$dir/printed.txt" | head -n 4)"
+  ran=$tool
+done <"$work/tools"
+[ -n "${ran-}" ] || fail "no program ran"

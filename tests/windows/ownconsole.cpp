@@ -1,12 +1,13 @@
-// OWNCONSOLE [/NUL] PROGRAM
+// OWNCONSOLE [/NUL | /OUT FILE] PROGRAM
 //
 // A test helper for Windows. It starts PROGRAM as Explorer and other
 // programs without a console start a console program: alone in a new
 // console, with its output on that console and its input from it, or from
-// NUL with /NUL. It ends with PROGRAM's status, or with 99 if PROGRAM was
-// still running after 5 seconds, and then ends PROGRAM. The helper makes
-// the console and leaves it before PROGRAM runs, so that the console is
-// PROGRAM's alone.
+// NUL with /NUL. With /OUT, PROGRAM's output and errors go to FILE, a new
+// file, as when a front-end reads them. It ends with PROGRAM's status, or
+// with 99 if PROGRAM was still running after 5 seconds, and then ends
+// PROGRAM. The helper makes the console and leaves it before PROGRAM runs,
+// so that the console is PROGRAM's alone.
 
 #include <windows.h>
 
@@ -32,14 +33,17 @@ int fail(const char *what)
 int main(int argc, char **argv)
 {
     const bool nul = argc == 3 && std::strcmp(argv[1], "/NUL") == 0;
-    if (argc != (nul ? 3 : 2)) {
-        std::fputs("usage: OWNCONSOLE [/NUL] PROGRAM\n", stderr);
+    const char *file = argc == 4 && std::strcmp(argv[1], "/OUT") == 0 ? argv[2] : nullptr;
+    if (argc != (nul ? 3 : file ? 4 : 2)) {
+        std::fputs("usage: OWNCONSOLE [/NUL | /OUT FILE] PROGRAM\n", stderr);
         return 2;
     }
     FreeConsole();
     if (!AllocConsole())
         return fail("AllocConsole");
-    const HANDLE out = open_inherited("CONOUT$", GENERIC_READ | GENERIC_WRITE);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE out = file ? CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_NEW, 0, nullptr)
+                            : open_inherited("CONOUT$", GENERIC_READ | GENERIC_WRITE);
     const HANDLE in = nul ? open_inherited("NUL", GENERIC_READ) : open_inherited("CONIN$", GENERIC_READ | GENERIC_WRITE);
     if (out == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE)
         return fail("CreateFile");
