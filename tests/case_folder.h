@@ -47,13 +47,9 @@ protected:
     }
 
     /// Returns what goes before a program's command to run it as a user
-    /// whom permission bits stop. Root ignores them, so as root this runs
-    /// the program as nobody, and opens the case's folders to nobody first.
-    /// For anyone else it returns nothing.
-    ///
-    /// A root whose user namespace maps no other user, as in a build that
-    /// reprotest varies, cannot become nobody. There the program runs as
-    /// root without capabilities, whom permission bits stop as well.
+    /// whom permission bits stop: tests/as-nobody, which says who that is.
+    /// Root ignores them, so as root this opens the case's folders to
+    /// others first. For anyone else it returns nothing.
     std::string unprivileged() const
     {
 #ifdef _WIN32
@@ -61,13 +57,11 @@ protected:
 #else
         if (geteuid() != 0)
             return "";
-        if (!maps_user(65534))
-            return "setpriv --inh-caps=-all --bounding-set=-all ";
         const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec;
         fs::permissions(root_, open);
         fs::permissions(dir_, open);
-        return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        return "sh '" AS_NOBODY "' ";
 #endif
     }
 
@@ -75,22 +69,6 @@ protected:
     fs::path dir_;
 
 private:
-#ifndef _WIN32
-    /// Whether this process's user namespace has a user `uid`. Throws if
-    /// the namespace's map cannot be read.
-    static bool maps_user(unsigned long uid)
-    {
-        std::ifstream map("/proc/self/uid_map");
-        if (!map)
-            throw std::runtime_error("could not read /proc/self/uid_map");
-        unsigned long inside, outside, count;
-        while (map >> inside >> outside >> count)
-            if (uid >= inside && uid - inside < count)
-                return true;
-        return false;
-    }
-#endif
-
     fs::path root_;
     fs::path home_;
 };
