@@ -12,28 +12,38 @@ namespace {
 // A .COM program gets the largest block of memory that DOS has free. If
 // that cannot hold the buffer below the stack, the run must say so, not
 // write over its own stack, and leave the output as it was. It runs in
-// 4 KiB, room for the program but not for its buffer, and in every block
-// around the least that it needs. Each run either completes or says that
-// it cannot have the memory: it never hangs, and never prints anything
-// else.
+// 4 KiB, room for the program but not for its buffer, and in blocks from
+// the least that holds the program's file to past the least that it
+// needs. Each run either completes or says that it cannot have the
+// memory: it never hangs, and never prints anything else.
 TEST_P(EachProgram, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
 {
     write_file("KIVO.EXE", source(p.offset + p.length));
     const auto least = static_cast<unsigned>(least_need(p) / 16);
-    std::vector<unsigned> sizes = {256};
-#ifdef KIVO_DOS_PC
-    // A DOS kernel loads a .COM into whatever block is free, however little
-    // it holds. So a PC also tries every block around the least that holds
-    // the program's file, and every 16th from there up. A PC takes most of
-    // a second for a run, so it tries no more.
+    // Two edges lie below the least: the least block that holds the
+    // program's file, and the stack's floor. Below the floor, the block
+    // holds the file but not the program's data and the 1 KiB below the
+    // stack, and the floor's check turns the run away. The floor lies
+    // within need_beyond above the least block but for the buffer.
     const auto file = static_cast<unsigned>((256 + fs::file_size(programs_dir / program_file(p.name))) / 16);
-    for (unsigned n = file - 16; n < least - 8; n += n < file + 16 ? 1 : 16)
-        sizes.push_back(n);
-    const unsigned first = least - 8, past = 8;
+#ifdef KIVO_DOS_PC
+    // A PC takes most of a second for a run. So it tries every block
+    // around the two edges, and every 16th block between and above them.
+    const unsigned floor = least - static_cast<unsigned>(p.length / 16);
+    const auto tried = [&](unsigned n) {
+        return (n + 16 >= file && n <= file + 16) || (n + 8 >= floor && n <= floor + need_beyond / 16) ||
+               (n - file) % 16 == 0;
+    };
 #else
-    const unsigned first = least - 4, past = 4;
+    // DOSBox runs a program in milliseconds, so it tries every block.
+    const auto tried = [](unsigned) { return true; };
 #endif
-    for (unsigned n = first; n <= (least_need(p) + need_beyond) / 16 + past; ++n)
+    std::vector<unsigned> sizes = {256};
+    for (unsigned n = file - 16; n < least - 8; ++n)
+        if (tried(n))
+            sizes.push_back(n);
+    // And every block around the least that the run needs.
+    for (unsigned n = least - 8; n <= (least_need(p) + need_beyond) / 16 + 8; ++n)
         sizes.push_back(n);
     sizes.erase(std::remove(sizes.begin() + 1, sizes.end(), 256u), sizes.end());
     const std::vector<batch_run> runs = run_in_blocks(p, sizes);
