@@ -107,7 +107,7 @@ chroot_build() {
     lintian=--no-run-lintian
   fi
   status=0
-  (cd "$4" && sbuild --chroot-mode=unshare --chroot="$2" --dist="$1" --arch="$build_arch" $lintian \
+  (cd "$4" && sbuild --chroot-mode=unshare --chroot="$2" --dist="$1" --arch="$build_arch" --jobs="$(nproc)" $lintian \
     --no-run-autopkgtest --no-run-piuparts --no-apt-upgrade --no-apt-distupgrade "$3") \
     >"$work/sbuild.out" 2>&1 </dev/null || status=$?
   cat "$4"/*_"$build_arch".build >"$4/build.log" 2>/dev/null || cp "$work/sbuild.out" "$4/build.log"
