@@ -32,6 +32,7 @@ import { basename, delimiter, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { createRequire } from "node:module";
 import puppeteer from "puppeteer-core";
+import { Builder, By } from "selenium-webdriver";
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
@@ -76,11 +77,11 @@ function source(name, size) {
 
 // What a browser must do for the cases, whatever drives it: choose(path)
 // puts a file in the file input, pick(tool) chooses the game, run() presses
-// the button, state() gives { lines: [[stream, text]], download: name or
-// null, bytes: base64 or null }, evaluate(fn, ...args) runs fn in the page,
-// drop(name, base64) drops a file on the page, screenshot(name) and
-// close(). Those that can also set the viewport have viewport(width,
-// height) and fits(width).
+// the button, state() gives { lines: [[stream, text]], busy, disabled
+// (whether the button is), download: name or null, bytes: base64 or null },
+// evaluate(fn, ...args) runs fn in the page, drop(name, base64) drops a
+// file on the page, screenshot(name) and close(). Those that can also set
+// the viewport have viewport(width, height) and fits(width).
 class Driver {}
 
 // A run of the page takes milliseconds; one that has not finished in this
@@ -314,8 +315,8 @@ function dropFile(name, base64) {
     target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
 }
 
-// WebKit, through WebKitWebDriver and plain W3C WebDriver over HTTP, on an
-// X display of its own.
+// WebKit, driven through WebKitWebDriver by selenium-webdriver, on an X
+// display of its own.
 // Returns a port that no one listens on now, as the system hands one out.
 function freePort() {
   return new Promise((resolvePromise, reject) => {
@@ -331,11 +332,9 @@ function freePort() {
 class WebKit extends Driver {
   static async open(program, url) {
     const x = await xvfb();
-    const display = x.display;
     const port = await freePort();
     const driver = spawn(program, [`--port=${port}`], {
-      env: { ...process.env, DISPLAY: display, HOME: mkdtempSync(join(files, "home-")) }, stdio: "ignore" });
-    const base = `http://127.0.0.1:${port}`;
+      env: { ...process.env, DISPLAY: x.display, HOME: mkdtempSync(join(files, "home-")) }, stdio: "ignore" });
     // The driver takes a while to listen, and MiniBrowser to start, the
     // more so on a busy machine: a minute is given for both. The driver
     // starts the MiniBrowser that was built with it, unless
@@ -345,38 +344,35 @@ class WebKit extends Driver {
     let session, last = "no answer";
     for (const deadline = Date.now() + 60000; !session && Date.now() < deadline;) {
       try {
-        const reply = await fetch(`${base}/session`, { method: "POST", body: JSON.stringify({ capabilities: {
-          alwaysMatch: { browserName: "MiniBrowser", "webkitgtk:browserOptions": browserOptions } } }) });
-        const answer = (await reply.json()).value;
-        session = answer.sessionId;
-        last = answer.message || last;
+        session = await new Builder().usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities({ browserName: "MiniBrowser", "webkitgtk:browserOptions": browserOptions }).build();
       } catch (error) {
         last = String(error);
+        await new Promise((r) => setTimeout(r, 200));
       }
-      if (!session) await new Promise((r) => setTimeout(r, 200));
     }
     if (!session) {
       driver.kill();
       x.server.kill();
       throw new Error(`WebKitWebDriver gave no session in a minute: ${last}`);
     }
-    const webkit = new WebKit(driver, `${base}/session/${session}`, x.server);
-    await webkit.call("POST", "/url", { url });
+    const webkit = new WebKit(session, driver, x.server);
+    await session.get(url);
     // WebDriver shows no console and no requests, so the page keeps its
     // errors from here on, and the requests that its content security
     // policy refused, for collect() to read. The browser's own record of
     // what the page fetched goes back to the page's start.
-    await webkit.call("POST", "/execute/sync", { args: [], script: `
+    await session.executeScript(`
       window.pageErrors = [];
       window.refused = [];
       addEventListener("error", (event) => pageErrors.push(String(event.message)));
       addEventListener("unhandledrejection", (event) => pageErrors.push(String(event.reason)));
-      document.addEventListener("securitypolicyviolation", (event) => refused.push(event.blockedURI));` });
+      document.addEventListener("securitypolicyviolation", (event) => refused.push(event.blockedURI));`);
     return webkit;
   }
-  constructor(process, url, display) {
+  constructor(session, process, display) {
     super();
-    Object.assign(this, { process, url, display });
+    Object.assign(this, { session, process, display });
   }
   // Reads what the page kept: its errors, and its requests but for those
   // that stay on the device. The browser's record holds each request that
@@ -384,57 +380,40 @@ class WebKit extends Driver {
   // policy refused once it had loaded. A request that the network refused
   // shows in neither, as in Firefox's record, and only Chromium's holds it.
   async collect() {
-    const kept = await this.call("POST", "/execute/sync", { args: [], script: `return {
+    const kept = await this.session.executeScript(`return {
       errors: pageErrors,
-      requests: [...performance.getEntriesByType("resource").map((entry) => entry.name), ...refused] };` });
+      requests: [...performance.getEntriesByType("resource").map((entry) => entry.name), ...refused] };`);
     this.errors = kept.errors;
     this.requests = kept.requests.filter((request) => !/^(data|blob):/.test(request));
   }
-  async call(method, path, body) {
-    const reply = await fetch(this.url + path, { method, body: body === undefined ? undefined : JSON.stringify(body) });
-    const json = await reply.json();
-    if (json.value && json.value.error) throw new Error(`${path}: ${json.value.message}`);
-    return json.value;
-  }
-  async element(selector) {
-    const found = await this.call("POST", "/element", { using: "css selector", value: selector });
-    return Object.values(found)[0];
-  }
-  async choose(path) {
-    await this.call("POST", `/element/${await this.element("input[type=file]")}/value`, { text: path });
-  }
+  async choose(path) { await this.session.findElement(By.css("input[type=file]")).sendKeys(path); }
   async pick(tool) {
-    await this.call("POST", "/execute/sync", { script: "document.querySelector('select').value = arguments[0];",
-                                               args: [tool] });
+    await this.session.executeScript("document.querySelector('select').value = arguments[0];", tool);
   }
   async run() {
-    await this.call("POST", "/execute/sync", { script: "document.querySelector('output').replaceChildren();",
-                                               args: [] });
-    await this.call("POST", `/element/${await this.element("button")}/click`, {});
+    await this.session.executeScript("document.querySelector('output').replaceChildren();");
+    await this.session.findElement(By.css("button")).click();
   }
   async state() {
-    return this.call("POST", "/execute/async", {
-      script: `const done = arguments[arguments.length - 1]; (${readState})().then(done);`, args: [] });
+    return this.session.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]; (${readState})().then(done);`);
   }
   // Fails as the function in the page failed, as puppeteer's evaluate does.
   async evaluate(fn, ...args) {
-    const result = await this.call("POST", "/execute/async", {
-      script: `const done = arguments[arguments.length - 1];
-               Promise.resolve((${fn})(...[...arguments].slice(0, -1)))
-                 .then((value) => done({ value }), (error) => done({ failed: String(error) }));`,
-      args });
+    const result = await this.session.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      Promise.resolve((${fn})(...[...arguments].slice(0, -1)))
+        .then((value) => done({ value }), (error) => done({ failed: String(error) }));`, ...args);
     if ("failed" in result) throw new Error(result.failed);
     return result.value;
   }
   async drop(name, base64) {
-    await this.call("POST", "/execute/sync", { script: `(${dropFile})(arguments[0], arguments[1]);`,
-                                               args: [name, base64] });
+    await this.session.executeScript(`(${dropFile})(arguments[0], arguments[1]);`, name, base64);
   }
   async screenshot(name) {
     // Its screenshots can show an earlier frame, so it takes them until two agree.
     let last = null;
     for (let tries = 0; tries < 10; ++tries) {
-      const shot = await this.call("GET", "/screenshot");
+      const shot = await this.session.takeScreenshot();
       if (shot === last) break;
       last = shot;
       await new Promise((r) => setTimeout(r, 200));
@@ -442,7 +421,7 @@ class WebKit extends Driver {
     writeFileSync(join(workDir, name + ".png"), Buffer.from(last, "base64"));
   }
   async close() {
-    try { await fetch(this.url, { method: "DELETE" }); } finally { this.process.kill(); this.display.kill(); }
+    try { await this.session.quit(); } finally { this.process.kill(); this.display.kill(); }
   }
 }
 
