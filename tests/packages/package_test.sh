@@ -83,10 +83,10 @@ elf_machine() {
 # number (target_elf), the largest page that its kernels may use
 # (target_page), and the command that runs its programs here
 # (target_runner), which is empty if they run natively. sh's variables
-# are global, so these names are used for these facts alone. Only the table knows the largest page that a processor's
-# kernels may use. For a processor that it does not name, the page is that
-# of the kernel that runs this check, which the programs must at least
-# load with.
+# are global, so these names are used for these facts alone. Only the
+# table knows the largest page that a processor's kernels may use. For a
+# processor that it does not name, the page is that of the kernel that
+# runs this check, which the programs must at least load with.
 processor() {
   host_elf=$(elf_machine /bin/sh)
   if [ -z "$1" ]; then
