@@ -17,12 +17,12 @@
 #                  then RELEASE's lintian, inside the chroot, pedantic,
 #                  reports nothing that the packaging does not override
 #                  with its reason. The .deb and sbuild's log go to OUT_DIR;
-#   ...ARCH        the same for another architecture, as Debian's build
-#                  daemons build the package on each: the chroot is of
-#                  ARCH, and its programs, the build and the suite run
-#                  under qemu-user-static, which binfmt_misc starts. Lintian,
-#                  which would take minutes there, runs on this machine's
-#                  builds alone;
+#   with ARCH      chroot and sbuild for another architecture, as
+#                  Debian's build daemons build the package on each: the
+#                  chroot is of ARCH, and its programs, the build and the
+#                  suite run under qemu-user-static, which binfmt_misc
+#                  starts. Lintian, which would take minutes there, runs on
+#                  this machine's builds alone;
 #   blhc           no compiler or linker line of the build in OUT_DIR
 #                  lacks a hardening flag;
 #   autopkgtest    the packaging's tests pass against the .deb in OUT_DIR,
