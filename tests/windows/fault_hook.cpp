@@ -54,6 +54,8 @@ call_record calls[64];
 unsigned call_count = 0;
 // Calls past the table's end, which the log says were lost.
 unsigned lost = 0;
+// Whether the last call counted has a record, which returned() completes.
+bool recorded = false;
 
 // The handles of the files that the program opened, by file number.
 HANDLE files[16];
@@ -82,7 +84,8 @@ decltype(&DeleteFileW) real_DeleteFileW;
 // that it meets, or nullptr.
 const fault *count_call(const char *function, int file)
 {
-    if (call_count == sizeof calls / sizeof calls[0]) {
+    recorded = call_count < sizeof calls / sizeof calls[0];
+    if (!recorded) {
         ++lost;
         return nullptr;
     }
@@ -103,9 +106,11 @@ const fault *count_call(const char *function, int file)
     return met;
 }
 
+// Returns RESULT, the last call's, which its record keeps if it has one.
 BOOL returned(BOOL result)
 {
-    calls[call_count - 1].returned = result != FALSE;
+    if (recorded)
+        calls[call_count - 1].returned = result != FALSE;
     return result;
 }
 
