@@ -11,33 +11,19 @@ extern "C" {
 volatile bool dos_critical_error;
 }
 
-namespace {
-
-// True if the last call met a critical error that the handler answered
-// with Ignore, so that DOS went on as if the call had succeeded.
-bool ignored;
-
-} // namespace
-
-bool dos(dos_regs &r)
+dos_outcome dos_call(dos_regs &r)
 {
     bool failed;
     asm volatile("int $0x21"
                  : "=@ccc"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
                  :
                  : "memory");
-    // If the handler could not answer Fail, the call fails here instead.
-    ignored = dos_critical_error && !failed;
-    if (dos_critical_error) {
-        dos_critical_error = false;
-        return false;
-    }
-    return !failed;
-}
-
-std::uint16_t dos_offset(const void *p)
-{
-    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
+    // A critical error fails the call, whatever the handler could answer.
+    const bool met = dos_critical_error;
+    dos_critical_error = false;
+    if (failed)
+        return dos_outcome::failed;
+    return met ? dos_outcome::ignored : dos_outcome::done;
 }
 
 namespace {
@@ -105,11 +91,12 @@ int close_tries(std::uint16_t handle, bool cut)
 int create(const char *name)
 {
     dos_regs r{dos_ax(dos_service::create_file), 0, 0 /* no attributes */, dos_offset(name)};
-    if (dos(r))
+    const dos_outcome outcome = dos_call(r);
+    if (outcome == dos_outcome::done)
         return r.ax;
     // DOS went on past an ignored error and made an empty file, which no one
     // will write now, so it goes.
-    if (ignored) {
+    if (outcome == dos_outcome::ignored) {
         close_tries(r.ax, true);
         unlink(name);
     }
@@ -191,11 +178,6 @@ int fputs(const char *text, FILE *stream)
     }
 }
 
-int setvbuf(FILE *, char *, int, size_t)
-{
-    return 0;
-}
-
 int remove(const char *name)
 {
     return unlink(name) ? 0 : -1;
@@ -230,8 +212,5 @@ void *malloc(size_t size)
     heap += size;
     return block;
 }
-
-// A run allocates once, and its memory goes back to DOS when the program ends.
-void free(void *) {}
 
 } // namespace std

@@ -37,13 +37,32 @@ struct dos_regs {
     std::uint16_t ax, bx, cx, dx;
 };
 
-/// Calls int 21h with the registers in `r`, and leaves DOS's results there.
-/// Returns false if DOS reports an error by setting carry; its code is then
-/// in ax.
-bool dos(dos_regs &r);
+/// How a DOS call ended.
+enum class dos_outcome : std::uint8_t {
+    done,
+    /// DOS reported an error by setting carry; its code is in ax.
+    failed,
+    /// The call met a critical error (a disk that fails, or is
+    /// write-protected), and DOS offered no Fail, so the start-up's handler
+    /// answered Ignore: DOS went on as if the call had worked.
+    ignored,
+};
+
+/// Calls int 21h with the registers in `r`, leaves DOS's results there, and
+/// says how the call ended.
+dos_outcome dos_call(dos_regs &r);
+
+/// Calls int 21h as dos_call() does. Returns true if the call was done.
+inline bool dos(dos_regs &r)
+{
+    return dos_call(r) == dos_outcome::done;
+}
 
 /// Returns the offset of `p` in the program's one segment, which DOS takes
 /// as a pointer in DS or ES.
-std::uint16_t dos_offset(const void *p);
+inline std::uint16_t dos_offset(const void *p)
+{
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 #endif
