@@ -1,12 +1,13 @@
 #!/bin/sh
-# Usage: upstream_test.sh
+# Usage: upstream_test.sh PROGRAM...
 #
 # The build as a distribution, or a user without the presets, makes it:
 # no preset and no option. It must be optimised, link the programs as the
 # system links its own, build neither the tests nor the benchmark, and say
 # that the tests are off. Its install into a new prefix must hold the
 # programs, their pages, the licence and the README, and nothing of
-# Debian's (package_test.sh install). Asked for tests where GoogleTest is
+# Debian's (install_test.sh). The programs are PROGRAM..., as the build
+# hands them over from tools/tools.tsv. Asked for tests where GoogleTest is
 # missing, configuring must say that the tests are off. A program or an
 # output in tools/tools.tsv whose name DOS cannot hold (8.3) must fail
 # configuring, and say so.
@@ -26,12 +27,13 @@ grep -q 'The tests are off' "$work/configure.log" || fail "configuring does not 
 $(cat "$work/configure.log")"
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" || fail "the build type is not Release"
 cmake --build "$build" >"$work/build.log" 2>&1 || fail "the build failed: $(cat "$work/build.log")"
-for program in $(grep -v '^#' "$source/tools/tools.tsv" | awk 'NF { print $1 }'); do
+[ $# -gt 0 ] || fail "no program was named"
+for program in "$@"; do
   readelf -lW "$build/$program" | grep -q 'program interpreter' || fail "$program is not linked dynamically"
 done
 [ ! -e "$build/bench" ] || fail "the build built the benchmark"
 [ ! -e "$build/tests" ] || fail "the build built the tests"
-sh "$source/tests/packages/package_test.sh" install "$build"
+sh "$source/tests/packages/install_test.sh" "$build"
 
 cmake -S "$source" -B "$work/no-gtest" -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   >"$work/no-gtest.log" 2>&1 || fail "configuring without GoogleTest failed: $(cat "$work/no-gtest.log")"

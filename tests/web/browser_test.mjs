@@ -1,4 +1,4 @@
-// Usage: node tests/web/browser_test.mjs PAGE.html WORK_DIR [ENGINE]
+// Usage: node tests/web/browser_test.mjs PAGE.html WORK_DIR ENGINE|all TOOL...
 //
 // The page as a player uses it, in Debian's Chromium and Firefox, headless,
 // and in WebKit's MiniBrowser under an Xvfb of its own; each opened from
@@ -12,7 +12,10 @@
 // axe-core's audit in Chromium, light and dark; no error in the page's
 // console, no request leaving the page, and nothing asked of the web
 // server but the page. Each engine and origin is a group of node:test
-// cases; ENGINE, chromium, firefox or webkit, runs that engine's alone.
+// cases; ENGINE, chromium, firefox or webkit, runs that engine's alone,
+// and all runs every engine. The programs are TOOL..., each
+// NAME:OUTPUT:OFFSET:LENGTH:GAME, as the build hands them over from
+// tools/tools.tsv.
 // A screenshot of each state goes into WORK_DIR. Every browser,
 // driver, display and server that it starts ends with it.
 //
@@ -37,20 +40,21 @@ import { Builder, By } from "selenium-webdriver";
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
 const [pageFile, workDir] = process.argv.slice(2, 4).map((path) => resolve(path));
-const onlyEngine = process.argv[4];
+const onlyEngine = process.argv[4] === "all" ? undefined : process.argv[4];
+const tools = process.argv.slice(5).map((tool) => {
+  const fields = tool.split(":");
+  if (fields.length !== 5 || !/^\d+$/.test(fields[2]) || !/^\d+$/.test(fields[3])) {
+    throw new Error(`'${tool}' is not NAME:OUTPUT:OFFSET:LENGTH:GAME`);
+  }
+  const [value, out, offset, length, game] = fields;
+  return { value, offset: Number(offset), length: Number(length), end: Number(offset) + Number(length), out, game,
+           written: out.toUpperCase() + " written..." };
+});
+if (tools.length === 0) throw new Error("no program was named");
 mkdirSync(workDir, { recursive: true });
 const files = mkdtempSync(join(tmpdir(), "kivo-web-"));
 after(() => rmSync(files, { recursive: true, force: true }));
 
-// The programs, as tools/tools.tsv gives them: name, output, offset,
-// length, game.
-const tools = readFileSync(new URL("../../tools/tools.tsv", import.meta.url), "utf8").split("\n")
-  .filter((line) => line.trim() && !line.startsWith("#"))
-  .map((line) => {
-    const [value, out, offset, length, game] = line.trim().split(/\s+/);
-    return { value, offset: Number(offset), length: Number(length), end: Number(offset) + Number(length), out, game,
-             written: out.toUpperCase() + " written..." };
-  });
 // The program whose block ends farthest into kivo.exe.
 const farthest = tools.reduce((a, b) => (b.end > a.end ? b : a));
 

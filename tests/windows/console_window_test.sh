@@ -1,7 +1,8 @@
 #!/bin/sh
-# Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR OWNCONSOLE
+# Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR OWNCONSOLE TOOL...
 #
-# Runs each program of tools/tools.tsv as Explorer starts it, in a console
+# Runs each program TOOL (NAME:OUTPUT:OFFSET:LENGTH:GAME, as the build
+# hands them over from tools/tools.tsv) as Explorer starts it, in a console
 # window of its own: under wine's wineconsole, on an Xvfb display. After a
 # complete run and after a failure, the program must still be there
 # seconds later, waiting for a key, and a key (sent by xdotool) must end it
@@ -21,6 +22,7 @@ wine_user=$1
 home=$2
 tools=$3
 ownconsole=$4
+shift 4
 work=$(mktemp -d)
 chmod 755 "$work"
 xvfb=
@@ -34,9 +36,7 @@ fail() {
   exit 1
 }
 
-# The programs, their outputs and their blocks, as tools/tools.tsv gives
-# them.
-grep -v '^#' "$(dirname "$0")/../../tools/tools.tsv" | grep . >"$work/tools" || fail "tools/tools.tsv names no program"
+[ $# -gt 0 ] || fail "no program was named"
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -ac 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
@@ -119,7 +119,10 @@ run_unheld() {
 }
 
 owncon=$(basename "$ownconsole")
-while read -r tool output offset length _game; do
+for facts in "$@"; do
+  IFS=: read -r tool output offset length _game <<FACTS
+$facts
+FACTS
   run_case complete yes 1
   run_case failure no 255
   run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
@@ -129,6 +132,4 @@ while read -r tool output offset length _game; do
   run_unheld own_console_output_to_file 1 "$owncon" /OUT printed.txt "$tool.exe"
   printf '%s written...\r\nDone.\r\n' "$(echo "$output" | tr a-z A-Z)" | cmp -s - "$dir/printed.txt" ||
     fail "$tool own_console_output_to_file printed: $(od -c "$dir/printed.txt" | head -n 4)"
-  ran=$tool
-done <"$work/tools"
-[ -n "${ran-}" ] || fail "no program ran"
+done

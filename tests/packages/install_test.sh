@@ -1,0 +1,26 @@
+#!/bin/sh
+# Usage: install_test.sh BUILD_DIR
+#
+# The programs as `cmake --install` installs BUILD_DIR into a new prefix:
+# the prefix must hold the programs, their pages, the licence and the
+# README, and nothing else. The programs must carry their version and load
+# on their processor, and each is run in a folder that holds an upper-case
+# KIVO.EXE, under qemu-user if it is for another processor; the pages must
+# render. The build writes what the test needs to know of it in
+# BUILD_DIR/packaging/facts.sh: the programs, where the install puts each
+# kind of file, and the facts of its processor.
+. "$(dirname "$0")/lib.sh"
+[ $# -eq 1 ] || fail "usage: install_test.sh BUILD_DIR"
+facts=$1/packaging/facts.sh
+[ -f "$facts" ] || fail "$1 has no packaging/facts.sh"
+. "$facts"
+take_tools $facts_tools
+processor "$facts_elf" "$facts_page" "$facts_runner"
+[ -n "$facts_bindir" ] && [ -n "$facts_mandir" ] && [ -n "$facts_docdir" ] || fail "$facts names no folders"
+
+cmake --install "$1" --prefix "$stage/prefix" >/dev/null
+holds_exactly prefix "$(each_tool "$facts_bindir/")
+$facts_docdir/LICENSE
+$facts_docdir/README.md
+$(each_tool "$facts_mandir/man1/" .1)" "the installed tree"
+runs "$stage/prefix/$facts_bindir" "$stage/prefix/$facts_mandir/man1"

@@ -1,0 +1,190 @@
+# The package tests' shared library, which each of them sources with
+#   . "$(dirname "$0")/lib.sh"
+# It gives a folder of the test's own ($stage, removed when the test
+# ends), the version ($version), the source tree ($source), and the checks
+# below. `fail` ends the test. The programs are those of `tools`, which each
+# test sets from its arguments with take_tools.
+set -eu
+source=$(cd "$(dirname "$0")/../.." && pwd)
+test_name=$(basename "$0" .sh)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+fail() {
+  echo "$test_name: $*" >&2
+  exit 1
+}
+
+version=$(sh "$source/packaging/version")
+
+# TOOL...: sets `tools` to the programs, each NAME:OUTPUT:OFFSET:LENGTH:GAME as
+# the build hands them over from tools/tools.tsv.
+take_tools() {
+  [ $# -gt 0 ] || fail "no program was named"
+  for tool in "$@"; do
+    echo "$tool" | grep -Eqx '[a-z0-9_-]+:[a-z0-9_.-]+:[0-9]+:[0-9]+:[a-z0-9_-]+' || fail "'$tool' is not NAME:OUTPUT:OFFSET:LENGTH:GAME"
+  done
+  tools="$*"
+}
+
+# Prints each program's NAME, one a line, with PREFIX before it and SUFFIX
+# after it.
+each_tool() {
+  for tool in $tools; do
+    echo "${1-}${tool%%:*}${2-}"
+  done
+}
+
+upper() {
+  echo "$1" | tr a-z A-Z
+}
+
+# The machine number in an ELF file's header. It is two bytes in the byte
+# order of the file, which the header's sixth byte gives: 2 for
+# big-endian, 1 for little-endian.
+elf_machine() {
+  set -- $(od -An -tu1 -j5 -N1 "$1") $(od -An -tu1 -j18 -N2 "$1")
+  [ $# -eq 3 ] || fail "an ELF header too short to name a machine"
+  if [ "$1" -eq 2 ]; then
+    echo $(($2 * 256 + $3))
+  else
+    echo $(($3 * 256 + $2))
+  fi
+}
+
+# ELF PAGE RUNNER: sets the facts of the processor that the programs are
+# for: its ELF machine number (target_elf), the largest page that its
+# kernels may use (target_page), and the command that runs its programs
+# here (target_runner), which is empty if they run natively. The build
+# hands them over from cmake/targets.tsv. An ELF or PAGE that is - or
+# empty is taken from this machine: the ELF machine of its /bin/sh, and
+# the page of the kernel that runs this check, which the programs must at
+# least load with. A RUNNER that is - or empty runs them natively.
+processor() {
+  case ${1:--} in
+    -) target_elf=$(elf_machine /bin/sh) ;;
+    *) target_elf=$1 ;;
+  esac
+  case ${2:--} in
+    -) target_page=$(getconf PAGESIZE) ;;
+    *) target_page=$2 ;;
+  esac
+  case ${3:--} in
+    -) target_runner= ;;
+    *) target_runner=$3 ;;
+  esac
+}
+
+# FOLDER EXPECTED_FILES WHAT: the files under $stage/FOLDER must be
+# exactly EXPECTED_FILES, one a line.
+holds_exactly() {
+  (cd "$stage/$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) >"$stage/list"
+  printf '%s\n' "$2" | LC_ALL=C sort | cmp -s - "$stage/list" ||
+    fail "$3 holds:
+$(cat "$stage/list")
+not:
+$2"
+}
+
+# FILE [dos] must be the plain text page that DOS and Windows show as it
+# is: ASCII, CR LF, at most 79 columns, nothing about building the
+# programs, and every message that a program can print explained: those
+# in the programs' sources, and with dos, those of the DOS start-up code.
+text_page() {
+  crlf_text "$1"
+  ! tr -d '\r\n' <"$1" | LC_ALL=C grep -q '[^ -~]' || fail "$(basename "$1") holds other characters than ASCII's"
+  [ "$(tr -d '\r' <"$1" | wc -L)" -le 79 ] || fail "$(basename "$1") has lines of more than 79 columns"
+  ! grep -Eiq 'cmake|apt-get|ctest|preset|lintian|workflow' "$1" || fail "$(basename "$1") speaks of building"
+  grep -q "kivosnd $version" "$1" || fail "$(basename "$1") names no version $version"
+  {
+    grep -ho "\"Couldn't [^\"\\]*" "$source"/tools/*.cpp "$source/extraction/extract.cpp" | cut -c2-
+    [ "${2-}" != dos ] || sed -n 's/^ *\.ascii *"\([^"\\]*\)\\r\\n"$/\1/p' "$source/dos/start.S"
+  } | sort -u >"$stage/messages"
+  # One message for each program's open, read, create and write, and one
+  # for the allocation, at the least.
+  [ "$(wc -l <"$stage/messages")" -ge $(($(each_tool | wc -l) * 2 + 3)) ] ||
+    fail "found only these messages in the sources: $(cat "$stage/messages")"
+  # A message may be broken across lines, so the page is read as one line.
+  tr -s '\r\n ' '   ' <"$1" >"$stage/flat"
+  while read -r message; do
+    grep -qF "$message" "$stage/flat" || fail "$(basename "$1") does not explain '$message'"
+  done <"$stage/messages"
+}
+
+# FILE: every line must end in CR LF, as DOS and Windows texts do.
+crlf_text() {
+  [ -s "$1" ] && [ "$(grep -c -v "$(printf '\r')\$" "$1")" -eq 0 ] || fail "$(basename "$1") has lines that do not end in CR LF"
+}
+
+# FILE NAME: the program's file must carry its name and version.
+carries_version() {
+  LC_ALL=C grep -aq "$2 $version" "$1" || fail "$1 carries no '$2 $version'"
+}
+
+# PROGRAM must be of the processor whose facts processor() set, and load
+# where its kernels use their largest pages: each segment must be aligned
+# to such a page, with the same place in the file and in memory within one.
+loads_with_largest_pages() {
+  [ "$(elf_machine "$1")" = "$target_elf" ] || fail "$1 is not for ELF machine $target_elf: $(file -b "$1")"
+  readelf -lW "$1" | awk '$1 == "LOAD" { print $2, $3, $NF }' >"$stage/segments"
+  [ -s "$stage/segments" ] || fail "$1 has no segment to load"
+  while read -r offset address align; do
+    [ $((align)) -ge "$target_page" ] && [ $((offset % target_page)) -eq $((address % target_page)) ] ||
+      fail "$1 would not load where pages are $target_page bytes: a segment at $offset is aligned to $align"
+  done <"$stage/segments"
+}
+
+# BIN MAN1: runs every program from BIN, which are of the processor whose
+# facts processor() set, in a folder that holds an upper-case KIVO.EXE,
+# and renders the pages in MAN1. sh's variables are global, so the names
+# tool_* are used here alone.
+runs() {
+  mkdir "$stage/run"
+  # Random bytes, past the farthest end of any program's block.
+  most=0
+  for tool in $tools; do
+    IFS=: read -r _name _output tool_offset tool_length _game <<TOOL
+$tool
+TOOL
+    [ $((tool_offset + tool_length)) -le "$most" ] || most=$((tool_offset + tool_length))
+  done
+  head -c $((most + 100)) /dev/urandom >"$stage/run/KIVO.EXE"
+  for tool in $tools; do
+    IFS=: read -r tool_name tool_output tool_offset tool_length _game <<TOOL
+$tool
+TOOL
+    carries_version "$1/$tool_name" "$tool_name"
+    loads_with_largest_pages "$1/$tool_name"
+    status=0
+    (cd "$stage/run" && exec $target_runner "$1/$tool_name" >out 2>err </dev/null) || status=$?
+    [ "$status" -eq 1 ] || fail "$tool_name exited with $status: $(cat "$stage/run/err")"
+    printf '%s written...\nDone.\n' "$(upper "$tool_output")" | cmp -s - "$stage/run/out" ||
+      fail "$tool_name printed $(cat "$stage/run/out")"
+    [ ! -s "$stage/run/err" ] || fail "$tool_name complained: $(cat "$stage/run/err")"
+    tail -c +$((tool_offset + 1)) "$stage/run/KIVO.EXE" | head -c "$tool_length" | cmp -s - "$stage/run/$tool_output" ||
+      fail "$tool_name wrote the wrong bytes"
+  done
+  for page in $(each_tool); do
+    file=$(echo "$2/$page".1*)
+    [ -f "$file" ] || fail "no manual page for $page"
+    # man-db's sandbox refuses the shared-memory calls of libfaketime, which
+    # reprotest's time variation puts into the Debian build's tests.
+    MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$file" 2>"$stage/man.err" | grep -q '^NAME' ||
+      fail "$page.1 does not render"
+    [ ! -s "$stage/man.err" ] || fail "man warns on $page.1: $(cat "$stage/man.err")"
+    zcat -f "$file" | groff -man -ww -z 2>"$stage/groff.err"
+    [ ! -s "$stage/groff.err" ] || fail "groff warns on $page.1: $(cat "$stage/groff.err")"
+    zcat -f "$file" | grep -q "^\.TH KIVOSND 1 [0-9-]* \"kivosnd $version\"" || fail "$page.1 is not of version $version"
+  done
+}
+
+# BUILD_DIR|FILE GENERATOR SUFFIX: prints the package that cpack makes from
+# BUILD_DIR, or FILE.
+package() {
+  if [ -d "$1" ]; then
+    cpack --config "$1/CPackConfig.cmake" -G "$2" -B "$stage/pkg" >/dev/null
+    echo "$stage"/pkg/*."$3"
+  else
+    echo "$1"
+  fi
+}

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Usage: tables_test.sh
+#
+# The tables' one reader, cmake/table.cmake, in a copy of the tree. A
+# column that nobody uses, added at the end of each table, changes nothing:
+# the reader gives every other column as before, configuring still works,
+# and CMakePresets.json still matches its tables. A row with a field too
+# few, and a column that the table lacks, fail with what is wrong.
+. "$(dirname "$0")/lib.sh"
+copy=$stage/tree
+mkdir "$copy"
+(cd "$source" && tar --exclude=./build --exclude=./tests/web/node_modules --exclude=./.git -cf - .) |
+  tar -xf - -C "$copy"
+
+# TABLE: prints every column of TABLE in the copy, as the reader gives it.
+columns() {
+  sed -n '/^[^#]/{p;q}' "$copy/$1"
+}
+read_all() {
+  cmake -P "$copy/cmake/table.cmake" "$copy/$1" $(columns "$1")
+}
+
+tables="tools/tools.tsv cmake/targets.tsv cmake/debian.tsv"
+for table in $tables; do
+  read_all "$table" >"$stage/before" || fail "the reader cannot read $table"
+  [ -s "$stage/before" ] || fail "the reader gives no row of $table"
+  wanted=$(columns "$table")
+  # The header and each row get one more field.
+  awk '/^#/ || !NF { print; next } !header { print $0 "  unused"; header = 1; next } { print $0 "  x" }' \
+    "$copy/$table" >"$stage/table" && cp "$stage/table" "$copy/$table"
+  cmake -P "$copy/cmake/table.cmake" "$copy/$table" $wanted >"$stage/after" ||
+    fail "the reader cannot read $table with a column added"
+  cmp -s "$stage/before" "$stage/after" || fail "a column added to $table changes what the reader gives:
+$(diff "$stage/before" "$stage/after")"
+done
+cmake -S "$copy" -B "$stage/build" >"$stage/configure.log" 2>&1 ||
+  fail "configuring fails with a column added to each table:
+$(cat "$stage/configure.log")"
+python3 "$copy/cmake/presets" --check || fail "a column added to each table changes CMakePresets.json"
+
+# A row that lacks a field, and a column that is not there.
+printf 'name output\nkivosnd\n' >"$stage/short.tsv"
+! cmake -P "$copy/cmake/table.cmake" "$stage/short.tsv" name >/dev/null 2>"$stage/err" ||
+  fail "the reader took a row with a field too few"
+tr -s "\n " "  " <"$stage/err" | grep -q "has 1 fields, not one for each of its 2 columns" || fail "the reader said: $(cat "$stage/err")"
+! cmake -P "$copy/cmake/table.cmake" "$copy/tools/tools.tsv" name nothing >/dev/null 2>"$stage/err" ||
+  fail "the reader gave a column that the table lacks"
+tr -s "\n " "  " <"$stage/err" | grep -q "has no column 'nothing'" || fail "the reader said: $(cat "$stage/err")"
