@@ -27,9 +27,11 @@ work=$(mktemp -d)
 chmod 755 "$work"
 xvfb=
 # A case that fails part way leaves its program waiting in its window, so
-# the exit ends wine's server too.
-trap '[ ! -d "$home/prefix" ] || "$wine_user" "$home" wineserver -k 2>/dev/null
-      [ -z "$xvfb" ] || kill "$xvfb"; rm -rf "$work"' EXIT
+# the exit ends wine's server too. Nothing in the trap may stop it half
+# way: wineserver -k fails if no server is left.
+trap '[ ! -d "$home/prefix" ] || "$wine_user" "$home" wineserver -k 2>/dev/null || true
+      [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+      rm -rf "$work"' EXIT
 
 fail() {
   echo "console_window_test: $*" >&2
@@ -126,8 +128,9 @@ FACTS
   run_case complete yes 1
   run_case failure no 255
   run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
-  # OWNCONSOLE ends with 99 if the program was still waiting after 5 s.
-  run_unheld own_console 99 "$owncon" "$tool.exe"
+  # OWNCONSOLE /HELD ends with 1 if the program was still waiting for a
+  # key after 5 s and ended on the key that it then sent.
+  run_unheld own_console 1 "$owncon" /HELD "$tool.exe"
   run_unheld own_console_input_nul 1 "$owncon" /NUL "$tool.exe"
   run_unheld own_console_output_to_file 1 "$owncon" /OUT printed.txt "$tool.exe"
   printf '%s written...\r\nDone.\r\n' "$(echo "$output" | tr a-z A-Z)" | cmp -s - "$dir/printed.txt" ||

@@ -1,4 +1,4 @@
-// OWNCONSOLE [/NUL | /OUT FILE] PROGRAM
+// OWNCONSOLE [/NUL | /OUT FILE | /HELD] PROGRAM
 //
 // A test helper for Windows. It starts PROGRAM as Explorer and other
 // programs without a console start a console program: alone in a new
@@ -6,8 +6,12 @@
 // NUL with /NUL. With /OUT, PROGRAM's output and errors go to FILE, a new
 // file, as when a front-end reads them. It ends with PROGRAM's status, or
 // with 99 if PROGRAM was still running after 5 seconds, and then ends
-// PROGRAM. The helper makes the console and leaves it before PROGRAM runs,
-// so that the console is PROGRAM's alone.
+// PROGRAM. With /HELD, PROGRAM must still be running after 5 seconds,
+// waiting for a key; the helper then presses Return in its console, and
+// ends with PROGRAM's status if that ends it within 5 seconds. It ends with
+// 97 if PROGRAM ended before the key, and with 98 if the key did not end
+// it. The helper makes the console and leaves it before PROGRAM runs, so
+// that the console is PROGRAM's alone.
 
 #include <windows.h>
 
@@ -28,14 +32,46 @@ int fail(const char *what)
     return 2;
 }
 
+// Presses and releases Return in the console of the process ID.
+bool press_return(DWORD id)
+{
+    if (!AttachConsole(id))
+        return false;
+    const HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    INPUT_RECORD keys[2]{};
+    for (int i = 0; i < 2; ++i) {
+        keys[i].EventType = KEY_EVENT;
+        keys[i].Event.KeyEvent.bKeyDown = i == 0;
+        keys[i].Event.KeyEvent.wRepeatCount = 1;
+        keys[i].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+        keys[i].Event.KeyEvent.uChar.UnicodeChar = L'\r';
+    }
+    DWORD written = 0;
+    const bool pressed = in != INVALID_HANDLE_VALUE && WriteConsoleInputW(in, keys, 2, &written) && written == 2;
+    if (in != INVALID_HANDLE_VALUE)
+        CloseHandle(in);
+    FreeConsole();
+    return pressed;
+}
+
+// Ends the process, which the helper gave up on, and returns STATUS.
+int end(HANDLE process, int status)
+{
+    TerminateProcess(process, status);
+    WaitForSingleObject(process, INFINITE);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const bool nul = argc == 3 && std::strcmp(argv[1], "/NUL") == 0;
+    const bool held = argc == 3 && std::strcmp(argv[1], "/HELD") == 0;
     const char *file = argc == 4 && std::strcmp(argv[1], "/OUT") == 0 ? argv[2] : nullptr;
-    if (argc != (nul ? 3 : file ? 4 : 2)) {
-        std::fputs("usage: OWNCONSOLE [/NUL | /OUT FILE] PROGRAM\n", stderr);
+    if (argc != (nul || held ? 3 : file ? 4 : 2)) {
+        std::fputs("usage: OWNCONSOLE [/NUL | /OUT FILE | /HELD] PROGRAM\n", stderr);
         return 2;
     }
     FreeConsole();
@@ -62,10 +98,18 @@ int main(int argc, char **argv)
     CloseHandle(out);
     FreeConsole();
     ResumeThread(process.hThread);
-    if (WaitForSingleObject(process.hProcess, 5000) == WAIT_TIMEOUT) {
-        TerminateProcess(process.hProcess, 99);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        return 99;
+    const bool running = WaitForSingleObject(process.hProcess, 5000) == WAIT_TIMEOUT;
+    if (held && !running)
+        return 97;
+    if (running && !held)
+        return end(process.hProcess, 99);
+    if (held) {
+        if (!press_return(process.dwProcessId)) {
+            fail("pressing Return");
+            return end(process.hProcess, 2);
+        }
+        if (WaitForSingleObject(process.hProcess, 5000) == WAIT_TIMEOUT)
+            return end(process.hProcess, 98);
     }
     DWORD status;
     GetExitCodeProcess(process.hProcess, &status);
