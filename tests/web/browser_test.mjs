@@ -13,31 +13,22 @@
 // console, no request leaving the page, and nothing asked of the web
 // server but the page. Each engine and origin is a group of node:test
 // cases; ENGINE, chromium, firefox or webkit, runs that engine's alone,
-// and all runs every engine. The programs are TOOL..., each
-// NAME:OUTPUT:OFFSET:LENGTH:GAME, as the build hands them over from
-// tools/tools.tsv.
+// and all runs every engine.
+// The programs are TOOL..., each NAME:OUTPUT:OFFSET:LENGTH:GAME, as the
+// build hands them over from tools/tools.tsv.
 // A screenshot of each state goes into WORK_DIR. Every browser,
 // driver, display and server that it starts ends with it.
 //
-// The browsers are found on PATH: chromium, firefox-esr (or firefox) and
-// WebKitWebDriver, which starts the MiniBrowser built with it. KIVO_CHROMIUM,
-// KIVO_FIREFOX, KIVO_WEBKITWEBDRIVER and KIVO_MINIBROWSER name others. An
-// engine that is missing fails its cases, and says what to install.
+// The drivers, the page's server and the memory meter are in drivers.mjs.
 
-import { spawn } from "node:child_process";
-import { createServer } from "node:http";
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { accessSync, closeSync, constants, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync,
-         readdirSync, rmSync, statSync, writeFileSync, writeSync } from "node:fs";
+import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, rmSync, statSync, readFileSync, writeFileSync,
+         writeSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { basename, delimiter, join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { createRequire } from "node:module";
-import puppeteer from "puppeteer-core";
-import { Builder, By } from "selenium-webdriver";
-
-const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+import { engines as allEngines, servePage, treeMemory } from "./drivers.mjs";
 
 const [pageFile, workDir] = process.argv.slice(2, 4).map((path) => resolve(path));
 const onlyEngine = process.argv[4] === "all" ? undefined : process.argv[4];
@@ -78,15 +69,6 @@ function source(name, size) {
   writeFileSync(path, pattern(size));
   return path;
 }
-
-// What a browser must do for the cases, whatever drives it: choose(path)
-// puts a file in the file input, pick(tool) chooses the game, run() presses
-// the button, state() gives { lines: [[stream, text]], busy, disabled
-// (whether the button is), download: name or null, bytes: base64 or null },
-// evaluate(fn, ...args) runs fn in the page, drop(name, base64) drops a
-// file on the page, screenshot(name) and close(). Those that can also set
-// the viewport have viewport(width, height) and fits(width).
-class Driver {}
 
 // A run of the page takes milliseconds; one that has not finished in this
 // long never will.
@@ -196,269 +178,10 @@ function outcomeInView() {
   });
 }
 
-// Returns the resident memory of a process and all its descendants, in bytes.
-function treeMemory(pid) {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch { /* gone meanwhile */ }
-  }
-  let total = 0;
-  const tree = new Set([pid]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [child, parent] of parents)
-      if (tree.has(parent) && !tree.has(child)) { tree.add(child); grew = true; }
-  }
-  for (const member of tree) {
-    try {
-      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${member}/status`, "utf8"))[1]) * 1024;
-    } catch { /* gone, or a thread with no memory of its own */ }
-  }
-  return total;
-}
-
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 }
-
-// Chromium and Firefox, through puppeteer-core: CDP and WebDriver BiDi.
-class Puppet extends Driver {
-  static async open(product, executablePath, url) {
-    const args = product === "chrome"
-      ? ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync", "--allow-file-access-from-files",
-         ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])]
-      : ["--headless"];
-    const browser = await puppeteer.launch({ browser: product, executablePath, args, headless: true,
-                                             userDataDir: mkdtempSync(join(files, "profile-")) });
-    const page = await browser.newPage();
-    const driver = new Puppet(browser, page);
-    page.on("console", (message) => {
-      if (message.type() === "error") driver.errors.push(message.text());
-    });
-    page.on("pageerror", (error) => driver.errors.push(String(error)));
-    // The page itself, its module's data: URL and its download's blob:
-    // URL stay on the device. Any other request would leave it.
-    page.on("request", (request) => {
-      if (request.url() !== url && !/^(data|blob):/.test(request.url())) driver.requests.push(request.url());
-    });
-    await page.setViewport({ width: 390, height: 844 });
-    await page.goto(url);
-    return driver;
-  }
-  constructor(browser, page) {
-    super();
-    Object.assign(this, { browser, page, errors: [], requests: [] });
-  }
-  // Brings the page to `state` (start, done or failed) in the colour
-  // `scheme`, and returns what axe-core finds wrong there.
-  async audit(scheme, state) {
-    const t = tools[0];
-    await this.page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-    if (state === "start") {
-      await this.page.reload();
-    } else {
-      await this.pick(t.value);
-      await this.choose(source("kivo.exe", state === "done" ? t.end : t.offset));
-      await this.evaluate(pressDuring, "");
-    }
-    await this.page.evaluate(axeSource);
-    const found = await this.page.evaluate(() => axe.run(document, { runOnly: { type: "tag", values:
-      ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa", "best-practice"] } })
-      .then((results) => results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`)));
-    await this.page.emulateMediaFeatures([]);
-    return found;
-  }
-  async choose(path) { await (await this.page.$("input[type=file]")).uploadFile(path); }
-  async pick(tool) { await this.page.select("select", tool); }
-  async run() {
-    await this.page.evaluate(() => { document.querySelector("output").replaceChildren(); });
-    await this.page.click("button");
-  }
-  async state() { return this.page.evaluate(readState); }
-  async evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
-  get pid() { return this.browser.process()?.pid; }
-  async viewport(width, height) { await this.page.setViewport({ width, height }); }
-  async drop(name, base64) { await this.page.evaluate(dropFile, name, base64); }
-  async screenshot(name) { await this.page.screenshot({ path: join(workDir, name + ".png") }); }
-  // Returns whether the page fits a viewport so wide, with no sideways
-  // scrolling.
-  async fits(width) {
-    await this.page.setViewport({ width, height: 844 });
-    return this.page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
-  }
-  async close() { await this.browser.close(); }
-}
-
-// In the page: returns what it shows, and the download's bytes.
-async function readState() {
-  const output = document.querySelector("output");
-  const lines = [...output.children].map((line) => [line.className, line.textContent.replace(/\n$/, "")]);
-  const busy = output.getAttribute("aria-busy") === "true";
-  const disabled = document.querySelector("button").disabled;
-  const anchor = document.querySelector("a[download]");
-  if (!anchor) return { lines, busy, disabled, download: null, bytes: null };
-  const buffer = new Uint8Array(await (await fetch(anchor.href)).arrayBuffer());
-  let binary = "";
-  for (const byte of buffer) binary += String.fromCharCode(byte);
-  return { lines, busy, disabled, download: anchor.getAttribute("download"), bytes: btoa(binary) };
-}
-
-// In the page: drops a file on it, as a file manager drops one.
-function dropFile(name, base64) {
-  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-  const transfer = new DataTransfer();
-  transfer.items.add(new File([bytes], name));
-  const target = document.querySelector("input[type=file]").closest("div") || document.body;
-  for (const type of ["dragenter", "dragover", "drop"])
-    target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
-}
-
-// WebKit, driven through WebKitWebDriver by selenium-webdriver, on an X
-// display of its own.
-// Returns a port that no one listens on now, as the system hands one out.
-function freePort() {
-  return new Promise((resolvePromise, reject) => {
-    const probe = createServer();
-    probe.once("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolvePromise(port));
-    });
-  });
-}
-
-class WebKit extends Driver {
-  static async open(program, url) {
-    const x = await xvfb();
-    const port = await freePort();
-    const driver = spawn(program, [`--port=${port}`], {
-      env: { ...process.env, DISPLAY: x.display, HOME: mkdtempSync(join(files, "home-")) }, stdio: "ignore" });
-    // The driver takes a while to listen, and MiniBrowser to start, the
-    // more so on a busy machine: a minute is given for both. The driver
-    // starts the MiniBrowser that was built with it, unless
-    // KIVO_MINIBROWSER names another.
-    const browserOptions = { args: ["--automation"],
-                             ...(process.env.KIVO_MINIBROWSER ? { binary: process.env.KIVO_MINIBROWSER } : {}) };
-    let session, last = "no answer";
-    for (const deadline = Date.now() + 60000; !session && Date.now() < deadline;) {
-      try {
-        session = await new Builder().usingServer(`http://127.0.0.1:${port}`)
-          .withCapabilities({ browserName: "MiniBrowser", "webkitgtk:browserOptions": browserOptions }).build();
-      } catch (error) {
-        last = String(error);
-        await new Promise((r) => setTimeout(r, 200));
-      }
-    }
-    if (!session) {
-      driver.kill();
-      x.server.kill();
-      throw new Error(`WebKitWebDriver gave no session in a minute: ${last}`);
-    }
-    const webkit = new WebKit(session, driver, x.server);
-    await session.get(url);
-    // WebDriver shows no console and no requests, so the page keeps its
-    // errors from here on, and the requests that its content security
-    // policy refused, for collect() to read. The browser's own record of
-    // what the page fetched goes back to the page's start.
-    await session.executeScript(`
-      window.pageErrors = [];
-      window.refused = [];
-      addEventListener("error", (event) => pageErrors.push(String(event.message)));
-      addEventListener("unhandledrejection", (event) => pageErrors.push(String(event.reason)));
-      document.addEventListener("securitypolicyviolation", (event) => refused.push(event.blockedURI));`);
-    return webkit;
-  }
-  constructor(session, process, display) {
-    super();
-    Object.assign(this, { session, process, display });
-  }
-  // Reads what the page kept: its errors, and its requests but for those
-  // that stay on the device. The browser's record holds each request that
-  // an answer came back for; the page's, those that its content security
-  // policy refused once it had loaded. A request that the network refused
-  // shows in neither, as in Firefox's record, and only Chromium's holds it.
-  async collect() {
-    const kept = await this.session.executeScript(`return {
-      errors: pageErrors,
-      requests: [...performance.getEntriesByType("resource").map((entry) => entry.name), ...refused] };`);
-    this.errors = kept.errors;
-    this.requests = kept.requests.filter((request) => !/^(data|blob):/.test(request));
-  }
-  async choose(path) { await this.session.findElement(By.css("input[type=file]")).sendKeys(path); }
-  async pick(tool) {
-    await this.session.executeScript("document.querySelector('select').value = arguments[0];", tool);
-  }
-  async run() {
-    await this.session.executeScript("document.querySelector('output').replaceChildren();");
-    await this.session.findElement(By.css("button")).click();
-  }
-  async state() {
-    return this.session.executeAsyncScript(
-      `const done = arguments[arguments.length - 1]; (${readState})().then(done);`);
-  }
-  // Fails as the function in the page failed, as puppeteer's evaluate does.
-  async evaluate(fn, ...args) {
-    const result = await this.session.executeAsyncScript(`const done = arguments[arguments.length - 1];
-      Promise.resolve((${fn})(...[...arguments].slice(0, -1)))
-        .then((value) => done({ value }), (error) => done({ failed: String(error) }));`, ...args);
-    if ("failed" in result) throw new Error(result.failed);
-    return result.value;
-  }
-  async drop(name, base64) {
-    await this.session.executeScript(`(${dropFile})(arguments[0], arguments[1]);`, name, base64);
-  }
-  async screenshot(name) {
-    // Its screenshots can show an earlier frame, so it takes them until two agree.
-    let last = null;
-    for (let tries = 0; tries < 10; ++tries) {
-      const shot = await this.session.takeScreenshot();
-      if (shot === last) break;
-      last = shot;
-      await new Promise((r) => setTimeout(r, 200));
-    }
-    writeFileSync(join(workDir, name + ".png"), Buffer.from(last, "base64"));
-  }
-  async close() {
-    try { await this.session.quit(); } finally { this.process.kill(); this.display.kill(); }
-  }
-}
-
-// Starts an X display of this test's own, for WebKit.
-function xvfb() {
-  return new Promise((resolvePromise, reject) => {
-    const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                         { stdio: ["ignore", "ignore", "ignore", "pipe"] });
-    server.stdio[3].once("data", (data) => resolvePromise({ server, display: ":" + String(data).trim() }));
-    server.once("exit", () => reject(new Error("Xvfb did not start")));
-  });
-}
-
-
-// A web server of the test's own on the loopback, which serves the page
-// alone, and keeps the path of every request that it was asked.
-const server = { requests: [] };
-before(async () => {
-  const page = readFileSync(pageFile);
-  server.http = createServer((request, reply) => {
-    server.requests.push(request.url);
-    if (request.url === "/" + basename(pageFile)) {
-      reply.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-      reply.end(page);
-    } else {
-      reply.writeHead(404);
-      reply.end();
-    }
-  });
-  await new Promise((resolvePromise) => server.http.listen(0, "127.0.0.1", resolvePromise));
-  server.url = `http://127.0.0.1:${server.http.address().port}/${basename(pageFile)}`;
-});
-after(() => new Promise((resolvePromise) => server.http.close(resolvePromise)));
 
 // The file itself: small, and forbidding itself the network.
 test("the page is at most 150 KB", () => {
@@ -468,35 +191,16 @@ test("the page forbids itself every source but its own", () => {
   assert.match(readFileSync(pageFile, "utf8"), /<meta http-equiv="Content-Security-Policy" content="default-src 'none';/);
 });
 
-// Returns the path of the program that the variable `setting` names, or
-// else of the first of `names` on PATH. Fails, saying what to install, if
-// there is none.
-function findProgram(engine, setting, names, install) {
-  const candidates = process.env[setting]
-    ? [process.env[setting]]
-    : names.flatMap((name) => (process.env.PATH || "").split(delimiter).filter(Boolean).map((dir) => join(dir, name)));
-  for (const candidate of candidates) {
-    try {
-      accessSync(candidate, constants.X_OK);
-      return candidate;
-    } catch { /* not this one */ }
-  }
-  throw new Error(`${engine} is missing: ${process.env[setting] ? `${setting} names ${process.env[setting]}, ` +
-    "which is no program" : `no ${names.join(" or ")} on PATH, and ${setting} is not set`}. Install ${install}.`);
-}
-
-// Each engine, by what opens the page at a URL in it.
-const engines = [
-  ["chromium", (url) => Puppet.open("chrome", findProgram("Chromium", "KIVO_CHROMIUM", ["chromium"],
-                                                          "Debian's chromium"), url)],
-  ["firefox", (url) => Puppet.open("firefox", findProgram("Firefox", "KIVO_FIREFOX", ["firefox-esr", "firefox"],
-                                                          "Debian's firefox-esr"), url)],
-  ["webkit", (url) => WebKit.open(findProgram("WebKit", "KIVO_WEBKITWEBDRIVER", ["WebKitWebDriver"],
-                                              "Debian's webkit2gtk-driver"), url)],
-].filter(([engine]) => !onlyEngine || engine === onlyEngine);
-if (engines.length === 0) throw new Error(`no engine is named ${onlyEngine}: chromium, firefox or webkit`);
 // WebKitWebDriver sets no viewport, so the cases of a phone's screen skip WebKit.
 const sized = (engine) => ({ skip: engine === "webkit" && "WebKitWebDriver sets no viewport" });
+
+const engines = allEngines.filter(([engine]) => !onlyEngine || engine === onlyEngine);
+if (engines.length === 0) throw new Error(`no engine is named ${onlyEngine}: chromium, firefox or webkit`);
+
+// A web server of the test's own on the loopback, which serves the page.
+let server;
+before(async () => { server = await servePage(pageFile); });
+after(() => server?.close());
 
 for (const origin of ["file", "http"]) {
   for (const [engine, open] of engines) {
@@ -505,7 +209,8 @@ for (const origin of ["file", "http"]) {
       let driver;
       before(async () => {
         server.requests = [];
-        driver = await open(origin === "file" ? pathToFileURL(pageFile).href : server.url);
+        driver = await open(origin === "file" ? pathToFileURL(pageFile).href : server.url,
+                            { scratch: files, shots: workDir });
         await driver.screenshot(`${name}-start`);
       });
       after(async () => { await driver?.close().catch(() => {}); });
@@ -692,7 +397,13 @@ for (const origin of ["file", "http"]) {
       for (const scheme of engine === "chromium" ? ["light", "dark"] : []) {
         for (const state of ["start", "done", "failed"]) {
           test(`axe-core finds nothing in the ${scheme} ${state} page`, async () => {
-            const found = await driver.audit(scheme, state);
+            const t = tools[0];
+            const found = await driver.audit(scheme, async () => {
+              if (state === "start") return driver.reload();
+              await driver.pick(t.value);
+              await driver.choose(source("kivo.exe", state === "done" ? t.end : t.offset));
+              await driver.evaluate(pressDuring, "");
+            });
             if (scheme === "dark") await driver.screenshot(`${name}-dark-${state}`);
             assert.deepEqual(found, []);
           });
