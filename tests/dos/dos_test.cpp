@@ -23,8 +23,11 @@ TEST_P(EachProgram, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
     // Two edges lie below the least: the least block that holds the
     // program's file, and the stack's floor. Below the floor, the block
     // holds the file but not the program's data and the 1 KiB below the
-    // stack, and the floor's check turns the run away. The floor lies
-    // within need_beyond above the least block but for the buffer.
+    // stack, and the floor's check turns the run away. In paragraphs,
+    //   least = (PSP + file + length + 1 KiB) / 16 (least_need), and
+    //   floor = (PSP + file + data + 1 KiB) / 16,
+    // so, as the data is at most need_beyond,
+    //   least - length / 16 <= floor <= least - length / 16 + need_beyond / 16.
     const auto file = static_cast<unsigned>((256 + fs::file_size(programs_dir / program_file(p.name))) / 16);
 #ifdef KIVO_DOS_PC
     // A PC takes most of a second for a run. So it tries every block
@@ -141,6 +144,23 @@ TEST_F(CaseFolder, DosrunRefusesCtrlCBesideAnotherOption)
         const result r = run_dos({drive + "DOSRUN.COM /C " + other + " " + drive + "RUN.ERR " + drive + "RUN.ST 0 " +
                                   drive + exe + " > " + drive + "RUN.OUT"});
         EXPECT_EQ(r.status, 248);
+        EXPECT_EQ(spellings(p.output), std::set<std::string>{});
+    }
+}
+
+// An option that DOSRUN does not know, or a fault without its call, its
+// colon or its kind, would run the program with other faults than the
+// case meant. So DOSRUN refuses it with a status of its own.
+TEST_F(CaseFolder, DosrunRefusesAnOptionThatItDoesNotKnow)
+{
+    const program &p = programs[0];
+    write_file("KIVO.EXE", pattern(p.offset + p.length));
+    const std::string exe = copy_program(p.name), drive = case_drive + "\\";
+    for (const char *option : {"/F1E05", "/F1:", "/F:E05", "/X", "/CC", "/L"}) {
+        SCOPED_TRACE(option);
+        const result r = run_dos({drive + "DOSRUN.COM " + option + " " + drive + "RUN.ERR " + drive + "RUN.ST 0 " +
+                                  drive + exe + " > " + drive + "RUN.OUT"});
+        EXPECT_EQ(r.status, 247);
         EXPECT_EQ(spellings(p.output), std::set<std::string>{});
     }
 }

@@ -6,8 +6,8 @@
 // status that PROGRAM ended with, and also writes that status into
 // STATUSFILE, in decimal. If it could not run PROGRAM, it writes and ends
 // with a status of its own, 250 to 254; 249 means that PROGRAM left a
-// Ctrl-C behind, and 248 that /C came with another option, which it
-// would silence (below).
+// Ctrl-C behind, 248 that /C came with another option, which it would
+// silence (below), and 247 that an option is not one of these.
 //
 // PARAGRAPHS, if not 0, is all the memory, in 16-byte paragraphs, that is
 // left free for PROGRAM and for the copy of the environment that DOS makes
@@ -83,46 +83,13 @@ bool release(std::uint16_t segment)
     return !failed;
 }
 
-// The hook of int 21h that presses Ctrl-C. Once, it puts a ^C with its scan
-// code at the tail of the BIOS keyboard buffer, at 0040:001E-003D. Then the
-// call goes on to DOS.
+// The hooks of int 21h, in hooks.S. press_ctrl_c presses Ctrl-C once, as
+// PROGRAM writes its first file. fault_hook asks hook_before and
+// hook_after, below, what to do with each call. Both go on to DOS through
+// dos_vector.
 extern "C" std::uint32_t dos_vector;
 extern "C" void press_ctrl_c();
-asm(R"(
-        .pushsection .text
-        .code16
-press_ctrl_c:
-        cmp     $0x40, %ah              # write to a handle
-        jne     1f
-        cmp     $5, %bx
-        jb      1f
-        cmpb    $0, %cs:pressed
-        jne     1f
-        movb    $1, %cs:pressed
-        push    %ds
-        push    %si
-        push    %ax
-        mov     $0x40, %ax
-        mov     %ax, %ds
-        mov     0x1c, %si
-        movw    $0x2e03, (%si)
-        add     $2, %si
-        cmp     $0x3e, %si
-        jb      2f
-        mov     $0x1e, %si
-2:      mov     %si, 0x1c
-        pop     %ax
-        pop     %si
-        pop     %ds
-1:      ljmp    *%cs:dos_vector
-        .section .data
-dos_vector:
-        .long   0
-pressed:
-        .byte   0
-        .popsection
-        .code16gcc
-)");
+extern "C" void fault_hook();
 
 // Puts `handler`, a far pointer, into interrupt vector `n`, with
 // interrupts off, and returns what was there.
@@ -143,88 +110,16 @@ std::uint32_t swap_vector(std::uint8_t n, std::uint32_t handler)
     return old;
 }
 
-// The hook of int 21h that fails calls. It keeps the registers of the call
-// that it caught, and asks hook_before, on a stack of DOSRUN's own, what to
-// do: go on to DOS as the call is (0); make the call with the registers as
-// hook_before left them, and tell hook_after what came of it (1); or return
-// what hook_before set in AX and carry, without calling DOS (2).
 } // namespace
 
+// What fault_hook caught of a call, and hands back to it: the registers,
+// and the carry of the call as it ended.
 extern "C" {
 std::uint16_t call_ax, call_bx, call_cx, call_dx;
 bool call_carry;
 int hook_before();
 int hook_after();
-void fault_hook();
 }
-asm(R"(
-        .pushsection .text
-        .code16
-        .macro  on_own_stack function
-        mov     %ss, %cs:caller_ss
-        mov     %esp, %cs:caller_esp
-        mov     %cs, %ax
-        mov     %ax, %ss
-        mov     $hook_stack_end, %esp
-        pushal
-        pushw   %ds
-        pushw   %es
-        mov     %ax, %ds
-        mov     %ax, %es
-        cld
-        calll   \function
-        mov     %al, %cs:hook_next
-        popw    %es
-        popw    %ds
-        popal
-        mov     %cs:caller_ss, %ss
-        mov     %cs:caller_esp, %esp
-        .endm
-fault_hook:
-        mov     %ax, %cs:call_ax
-        mov     %bx, %cs:call_bx
-        mov     %cx, %cs:call_cx
-        mov     %dx, %cs:call_dx
-        on_own_stack hook_before
-        mov     %cs:call_ax, %ax
-        mov     %cs:call_bx, %bx
-        mov     %cs:call_cx, %cx
-        mov     %cs:call_dx, %dx
-        cmpb    $0, %cs:hook_next
-        je      3f
-        cmpb    $2, %cs:hook_next
-        je      1f
-        pushfw
-        lcallw  *%cs:dos_vector
-        mov     %ax, %cs:call_ax
-        setc    %cs:call_carry
-        on_own_stack hook_after
-        mov     %cs:call_ax, %ax
-        # The caller's flags, under its return address, take the carry.
-1:      push    %bp
-        mov     %sp, %bp
-        andb    $0xfe, 6(%bp)
-        cmpb    $0, %cs:call_carry
-        je      2f
-        orb     $1, 6(%bp)
-2:      pop     %bp
-        iret
-3:      ljmp    *%cs:dos_vector
-        .section .data
-caller_esp:
-        .long   0
-caller_ss:
-        .word   0
-hook_next:
-        .byte   0
-        .section .bss
-        .balign 4
-hook_stack:
-        .space  1024
-hook_stack_end:
-        .popsection
-        .code16gcc
-)");
 
 namespace {
 
@@ -536,28 +431,38 @@ int main()
         line[i] = psp[i + 1];
     line[length] = '\r';
     char *at = line;
-    bool ctrl_c = false;
+    bool ctrl_c = false, unknown = false;
     const char *logfile = nullptr;
     const char *errfile;
     while ((errfile = next_word(at))[0] == '/') {
         const char *option = errfile + 1;
-        if (*option == 'C' || *option == 'c') {
+        if ((*option == 'C' || *option == 'c') && option[1] == '\0') {
             ctrl_c = true;
-        } else if (*option == '2') {
+        } else if (*option == '2' && option[1] == '\0') {
             dos2 = true;
-        } else if (*option == 'L' || *option == 'l') {
+        } else if ((*option == 'L' || *option == 'l') && option[1] != '\0') {
             logfile = option + 1;
         } else if ((*option == 'F' || *option == 'f') && fault_count < sizeof faults / sizeof faults[0]) {
             fault &f = faults[fault_count++];
             while (*++option >= '0' && *option <= '9')
                 f.call = static_cast<std::uint8_t>(f.call * 10 + (*option - '0'));
+            // A fault without its colon or its kind would fail another call
+            // than the case meant, or none.
+            if (f.call == 0 || *option != ':' || option[1] == '\0') {
+                unknown = true;
+                continue;
+            }
             f.kind = *++option;
             while (*++option != '\0' && *option != '+')
                 f.value = static_cast<std::uint8_t>(f.value << 4 | hex_digit(*option));
             f.again = *option == '+';
+        } else {
+            unknown = true;
         }
     }
     const char *statusfile = next_word(at);
+    if (unknown)
+        return report(statusfile, 247);
     if (ctrl_c && (dos2 || fault_count != 0 || logfile != nullptr))
         return report(statusfile, 248);
     std::uint16_t paragraphs = 0;
