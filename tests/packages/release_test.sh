@@ -1,5 +1,6 @@
 #!/bin/sh
-# Usage: release_test.sh uncommitted|failing-tar|same-bytes|source
+# Usage: release_test.sh uncommitted|failing-tar|same-bytes
+#        release_test.sh source PROGRAM...
 #
 # Cases of packaging/release, each in a clone of the last commit of its own:
 #   uncommitted  a tree with a change that is not committed is refused, and
@@ -9,12 +10,15 @@
 #   same-bytes   a release made again, in a clone in another folder, gives
 #                the same bytes as the release in build/release, and each
 #                file there matches its SHA256SUMS. The second release
-#                runs no package tests: its files are the tested ones'.
+#                is --untested: its files are the tested ones' if the bytes
+#                agree.
 #   source       the release's source archive holds the commit's files,
 #                but those that .gitattributes leaves out, and nothing
 #                else. Unpacked where no checkout is around it, it passes
 #                the README's test command, and the build that takes no
-#                options builds and installs (upstream_test.sh).
+#                options builds and installs (upstream_test.sh, with the
+#                programs PROGRAM..., as the build hands them over from
+#                tools/tools.tsv).
 set -eu
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -70,7 +74,8 @@ $(cat "$work/diff")"
 $(cat "$work/diff")"
     (cd "$tree" && cmake --workflow --preset default) >"$work/out" 2>&1 ||
       fail "the README's test command fails in the unpacked source: $(tail -n 60 "$work/out")"
-    sh "$tree/tests/packages/upstream_test.sh" || fail "the build that takes no options fails in the unpacked source"
+    shift
+    sh "$tree/tests/packages/upstream_test.sh" "$@" || fail "the build that takes no options fails in the unpacked source"
     ;;
   *)
     fail "unknown case $1"
