@@ -6,7 +6,8 @@
 # README, and nothing else. The programs must carry their version and load
 # on their processor, and each is run in a folder that holds an upper-case
 # KIVO.EXE, under qemu-user if it is for another processor; the pages must
-# render. The build writes what the test needs to know of it in
+# render, and the shell examples of the README and the manual page must
+# work as written. The build writes what the test needs to know of it in
 # BUILD_DIR/packaging/facts.sh: the programs, where the install puts each
 # kind of file, and the facts of its processor.
 . "$(dirname "$0")/lib.sh"
@@ -24,3 +25,4 @@ $facts_docdir/LICENSE
 $facts_docdir/README.md
 $(each_tool "$facts_mandir/man1/" .1)" "the installed tree"
 runs "$stage/prefix/$facts_bindir" "$stage/prefix/$facts_mandir/man1"
+runs_examples "$stage/prefix/$facts_bindir" "$stage/prefix/$facts_mandir/man1/kivosnd.1"

@@ -104,11 +104,32 @@ text_page() {
   # for the allocation, at the least.
   [ "$(wc -l <"$stage/messages")" -ge $(($(each_tool | wc -l) * 2 + 3)) ] ||
     fail "found only these messages in the sources: $(cat "$stage/messages")"
+  names_each_block "$1"
   # A message may be broken across lines, so the page is read as one line.
   tr -s '\r\n ' '   ' <"$1" >"$stage/flat"
   while read -r message; do
     grep -qF "$message" "$stage/flat" || fail "$(basename "$1") does not explain '$message'"
   done <"$stage/messages"
+}
+
+# FILE [NAME]: the manual page NAME as it reads on the screen, rendered
+# into FILE, or a text page, with LF or CR LF line ends. Each program's
+# paragraph, its name alone on a line and the lines below it indented
+# further, must name that program's own block and output, as
+# tools/tools.tsv gives them. (The synopsis also has the name alone on a
+# line, with no paragraph below.)
+names_each_block() {
+  for tool in $tools; do
+    IFS=: read -r tool_name tool_output tool_offset tool_length _game <<TOOL
+$tool
+TOOL
+    tr -d '\r' <"$1" | awk -v name="$tool_name" '
+      found && /^              / { print; printed = 1; next }
+      printed { exit }
+      { found = $0 == "       " name }' | tr -s ' \n' '  ' >"$stage/paragraph"
+    grep -qF "It copies the $tool_length bytes that begin at byte $tool_offset of kivo.exe into $tool_output." \
+      "$stage/paragraph" || fail "${2:-$(basename "$1")}'s paragraph of $tool_name does not give its block and output: $(cat "$stage/paragraph")"
+  done
 }
 
 # FILE: every line must end in CR LF, as DOS and Windows texts do.
@@ -169,12 +190,72 @@ TOOL
     [ -f "$file" ] || fail "no manual page for $page"
     # man-db's sandbox refuses the shared-memory calls of libfaketime, which
     # reprotest's time variation puts into the Debian build's tests.
-    MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$file" 2>"$stage/man.err" | grep -q '^NAME' ||
-      fail "$page.1 does not render"
+    MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$file" 2>"$stage/man.err" >"$stage/man.txt"
+    grep -q '^NAME' "$stage/man.txt" || fail "$page.1 does not render"
     [ ! -s "$stage/man.err" ] || fail "man warns on $page.1: $(cat "$stage/man.err")"
+    names_each_block "$stage/man.txt" "$page.1"
     zcat -f "$file" | groff -man -ww -z 2>"$stage/groff.err"
     [ ! -s "$stage/groff.err" ] || fail "groff warns on $page.1: $(cat "$stage/groff.err")"
     zcat -f "$file" | grep -q "^\.TH KIVOSND 1 [0-9-]* \"kivosnd $version\"" || fail "$page.1 is not of version $version"
+  done
+}
+
+# BIN PAGE: the shell examples that the README and the manual page PAGE
+# give, run as written with the programs of BIN on PATH, after a complete
+# run and after a failed one, where they must say what the documents say.
+# (The batch example is EXTRACT.BAT, which the Windows and DOS suites run.
+# No PowerShell is to be had here.)
+runs_examples() {
+  mkdir "$stage/examples" "$stage/examples/bin"
+  for name in $(each_tool); do
+    printf '#!/bin/sh
+exec %s "%s" "$@"
+' "$target_runner" "$1/$name" >"$stage/examples/bin/$name"
+    chmod +x "$stage/examples/bin/$name"
+  done
+  first=${tools%% *}
+  IFS=: read -r tool_name tool_output tool_offset tool_length _game <<TOOL
+$first
+TOOL
+  readme=$(sed -n 's/^- a Linux shell: `\(.*\)`$/\1/p' "$source/README.md")
+  [ -n "$readme" ] || fail "README.md gives no Linux shell example"
+  MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$2" 2>/dev/null >"$stage/examples/page"
+  # The manual page's example of a script, the line after the one that
+  # introduces it, and its transcript of a run, from the command to the
+  # status.
+  script=$(awk '/only status 1 is a complete run:$/ { getline; getline; sub(/^ +/, ""); print; exit }' \
+    "$stage/examples/page")
+  [ -n "$script" ] || fail "the manual page gives no shell script example"
+  sed -n "/^ *\$ $tool_name\$/,/^ *[0-9]*\$/p" "$stage/examples/page" | sed 's/^ *//' >"$stage/examples/transcript"
+  [ "$(tail -n 1 "$stage/examples/transcript")" = 1 ] || fail "the manual page shows no run of $tool_name that ends with 1"
+  for run in complete failed; do
+    rm -f "$stage/examples/kivo.exe"
+    [ "$run" = failed ] || head -c $((tool_offset + tool_length)) /dev/urandom >"$stage/examples/kivo.exe"
+    for example in readme script transcript; do
+      case $example in
+        readme) command=$readme ;;
+        script) command=$script ;;
+        transcript) command=$(sed -n 's/^\$ //p' "$stage/examples/transcript" | paste -sd';' -) ;;
+      esac
+      status=0
+      (cd "$stage/examples" && PATH=$stage/examples/bin:$PATH exec sh -c "$command" >out 2>err </dev/null) ||
+        status=$?
+      case $example-$run in
+        readme-complete) want_out="$(upper "$tool_output") written...
+Done.
+done" want_err="" ;;
+        readme-failed) want_out="" want_err="Couldn't open KIVO.EXE." ;;
+        script-complete) want_out="$(upper "$tool_output") written...
+Done." want_err="" ;;
+        script-failed) want_out="" want_err="Couldn't open KIVO.EXE.
+no sound data" ;;
+        transcript-complete) want_out=$(grep -v '^\$ ' "$stage/examples/transcript") want_err="" ;;
+        transcript-failed) want_out=255 want_err="Couldn't open KIVO.EXE." ;;
+      esac
+      [ "$(cat "$stage/examples/out")" = "$want_out" ] && [ "$(cat "$stage/examples/err")" = "$want_err" ] ||
+        fail "the $example example '$command', after a $run run, printed '$(cat "$stage/examples/out")' and" \
+          "'$(cat "$stage/examples/err")', not '$want_out' and '$want_err'"
+    done
   done
 }
 
