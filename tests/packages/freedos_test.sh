@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: freedos_test.sh BUILD_DIR|KIVOSND.zip TOOL...
+# Usage: freedos_test.sh BUILD_DIR|KIVOSND.zip SOURCE TOOL...
 #
 # The FreeDOS package, made by cpack from BUILD_DIR or given, as FreeDOS's
 # rules ask: its record in APPINFO, the programs in BIN, the documents in
@@ -7,12 +7,15 @@
 # every file compressed with deflate. The texts must have CR LF line ends,
 # README.TXT must be the plain text page that TYPE and EDIT show as it is,
 # the record must be in the LSM form, each program must carry its version,
-# and the sources must build the programs again. The programs are TOOL...,
-# each NAME:OUTPUT:OFFSET:LENGTH:GAME.
+# and the sources must build the programs again. If SOURCE is a release's
+# source archive (kivosnd-VERSION.tar.gz), the sources must be exactly its
+# files; if it is -, that is not checked. The programs are TOOL..., each
+# NAME:OUTPUT:OFFSET:LENGTH:GAME.
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 2 ] || fail "usage: freedos_test.sh BUILD_DIR|KIVOSND.zip TOOL..."
+[ $# -ge 3 ] || fail "usage: freedos_test.sh BUILD_DIR|KIVOSND.zip SOURCE TOOL..."
 zip=$(package "$1" ZIP zip)
-shift
+release_source=$2
+shift 2
 take_tools "$@"
 
 [ "$(basename "$zip")" = KIVOSND.zip ] || fail "the FreeDOS package is $(basename "$zip"), not KIVOSND.zip"
@@ -45,12 +48,25 @@ text_page "$folder/DOC/KIVOSND/README.TXT" dos
 lsm=$folder/APPINFO/KIVOSND.LSM
 [ "$(head -n 1 "$lsm")" = "$(printf 'Begin3\r')" ] && [ "$(tail -n 1 "$lsm")" = "$(printf 'End\r')" ] ||
   fail "KIVOSND.LSM does not run from Begin3 to End"
+tr -d '\r' <"$lsm" | sed '1d;$d' >"$stage/record"
+# Each line is a field, "Name: value", or the value's next line, indented.
+! LC_ALL=C grep -Ev '^([A-Z][A-Za-z-]*: +[^ ].*|[ \t]+[^ ].*)$' "$stage/record" >"$stage/odd" ||
+  fail "KIVOSND.LSM has lines that are neither a field nor a field's next line: $(cat "$stage/odd")"
+! tr -d '\r\n' <"$lsm" | LC_ALL=C grep -q '[^ -~]' || fail "KIVOSND.LSM holds other characters than ASCII's"
+[ "$(tr -d '\r' <"$lsm" | wc -L)" -le 79 ] || fail "KIVOSND.LSM has lines of more than 79 columns"
 for field in Title Version Entered-date Description Keywords Author Maintained-by Platforms Copying-policy; do
-  grep -Eq "^$field: +[^ ]" "$lsm" || fail "KIVOSND.LSM has no $field"
+  [ "$(grep -c "^$field: " "$stage/record")" -eq 1 ] || fail "KIVOSND.LSM does not have one $field"
 done
-for value in "Version: +$version" "Platforms: +DOS" "Copying-policy: +MIT"; do
-  grep -Eq "^$value$(printf '\r')\$" "$lsm" || fail "KIVOSND.LSM does not say '$value'"
+# The date of the release, written as the rules write a date: YYYY-MM-DD.
+released=$(sed -n 's/^set(KIVO_RELEASE_DATE \([0-9-]*\))$/\1/p' "$source/CMakeLists.txt")
+for value in "Title: +kivosnd" "Version: +$version" "Entered-date: +$released" "Platforms: +DOS" \
+  "Copying-policy: +MIT"; do
+  grep -Eqx "$value" "$stage/record" || fail "KIVOSND.LSM does not say '$value'"
 done
+echo "$released" | grep -Eqx '[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])' ||
+  fail "the release date $released is not a date YYYY-MM-DD"
+# Keywords are words, parted by commas.
+grep -Eqx 'Keywords: +[a-z0-9 -]+(, [a-z0-9 -]+)*' "$stage/record" || fail "KIVOSND.LSM's keywords are not a list"
 for program in $(each_tool); do
   carries_version "$folder/BIN/$(upper "$program").COM" "$program"
 done
@@ -59,3 +75,10 @@ unzip -Z1 "$folder/SOURCE/KIVOSND/SOURCES.ZIP" >"$stage/sources"
 for file in LICENSE CMakeLists.txt extraction/extract.cpp dos/start.S $(each_tool tools/ .cpp); do
   grep -qx "$file" "$stage/sources" || fail "SOURCES.ZIP holds no $file"
 done
+# A FreeDOS user gets the release's source, and nothing that the release
+# leaves out of it, such as the tests' MS-DOS floppy.
+if [ "$release_source" != - ]; then
+  tar -tzf "$release_source" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$stage/released"
+  LC_ALL=C sort "$stage/sources" | cmp -s - "$stage/released" || fail "SOURCES.ZIP does not hold the files of $(basename "$release_source"):
+$(LC_ALL=C sort "$stage/sources" | diff - "$stage/released")"
+fi
