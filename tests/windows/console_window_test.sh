@@ -129,7 +129,8 @@ FACTS
   run_case failure no 255
   run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
   # OWNCONSOLE /HELD ends with 1 if the program was still waiting for a
-  # key after 5 s and ended on the key that it then sent.
+  # key after 5 s, waited on through a click, a released key and the focus
+  # going and coming back, and ended on the key that it then pressed.
   run_unheld own_console 1 "$owncon" /HELD "$tool.exe"
   run_unheld own_console_input_nul 1 "$owncon" /NUL "$tool.exe"
   run_unheld own_console_output_to_file 1 "$owncon" /OUT printed.txt "$tool.exe"

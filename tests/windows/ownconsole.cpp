@@ -7,11 +7,14 @@
 // file, as when a front-end reads them. It ends with PROGRAM's status, or
 // with 99 if PROGRAM was still running after 5 seconds, and then ends
 // PROGRAM. With /HELD, PROGRAM must still be running after 5 seconds,
-// waiting for a key; the helper then presses Return in its console, and
+// waiting for a key. The helper then clicks in its console, releases a key
+// that was not pressed, and takes the focus away and back; PROGRAM must
+// still be running 2 seconds later. Then the helper presses Return, and
 // ends with PROGRAM's status if that ends it within 5 seconds. It ends with
-// 97 if PROGRAM ended before the key, and with 98 if the key did not end
-// it. The helper makes the console and leaves it before PROGRAM runs, so
-// that the console is PROGRAM's alone.
+// 97 if PROGRAM ended before any of that, 96 if it ended on what was not
+// a key press, and 98 if the key did not end it. The helper makes the
+// console and leaves it before PROGRAM runs, so that the console is
+// PROGRAM's alone.
 
 #include <windows.h>
 
@@ -32,27 +35,34 @@ int fail(const char *what)
     return 2;
 }
 
-// Presses and releases Return in the console of the process ID.
-bool press_return(DWORD id)
+// Writes the COUNT input events RECORDS into the console of the process
+// ID, as the console writes what a user does in its window. Returns
+// whether it could.
+bool write_input(DWORD id, const INPUT_RECORD *records, DWORD count)
 {
     if (!AttachConsole(id))
         return false;
     const HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
-    INPUT_RECORD keys[2]{};
-    for (int i = 0; i < 2; ++i) {
-        keys[i].EventType = KEY_EVENT;
-        keys[i].Event.KeyEvent.bKeyDown = i == 0;
-        keys[i].Event.KeyEvent.wRepeatCount = 1;
-        keys[i].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
-        keys[i].Event.KeyEvent.uChar.UnicodeChar = L'\r';
-    }
     DWORD written = 0;
-    const bool pressed = in != INVALID_HANDLE_VALUE && WriteConsoleInputW(in, keys, 2, &written) && written == 2;
+    const bool done = in != INVALID_HANDLE_VALUE && WriteConsoleInputW(in, records, count, &written) &&
+                      written == count;
     if (in != INVALID_HANDLE_VALUE)
         CloseHandle(in);
     FreeConsole();
-    return pressed;
+    return done;
+}
+
+// Returns the event of Return going down, if DOWN, or up.
+INPUT_RECORD return_key(bool down)
+{
+    INPUT_RECORD key{};
+    key.EventType = KEY_EVENT;
+    key.Event.KeyEvent.bKeyDown = down;
+    key.Event.KeyEvent.wRepeatCount = 1;
+    key.Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+    key.Event.KeyEvent.uChar.UnicodeChar = L'\r';
+    return key;
 }
 
 // Ends the process, which the helper gave up on, and returns STATUS.
@@ -104,8 +114,24 @@ int main(int argc, char **argv)
     if (running && !held)
         return end(process.hProcess, 99);
     if (held) {
-        if (!press_return(process.dwProcessId)) {
-            fail("pressing Return");
+        // What a user does in the window that is not a key press: a click,
+        // a key that is only released, the window losing the focus and
+        // getting it back.
+        INPUT_RECORD others[5]{};
+        others[0].EventType = others[1].EventType = MOUSE_EVENT;
+        others[0].Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+        others[2] = return_key(false);
+        others[3].EventType = others[4].EventType = FOCUS_EVENT;
+        others[4].Event.FocusEvent.bSetFocus = TRUE;
+        if (!write_input(process.dwProcessId, others, 5)) {
+            fail("WriteConsoleInput");
+            return end(process.hProcess, 2);
+        }
+        if (WaitForSingleObject(process.hProcess, 2000) != WAIT_TIMEOUT)
+            return 96;
+        const INPUT_RECORD press[2] = {return_key(true), return_key(false)};
+        if (!write_input(process.dwProcessId, press, 2)) {
+            fail("WriteConsoleInput");
             return end(process.hProcess, 2);
         }
         if (WaitForSingleObject(process.hProcess, 5000) == WAIT_TIMEOUT)
