@@ -154,6 +154,21 @@ async function pressDuring(during, limit = 30000) {
            savesAfter: document.querySelectorAll("a[download]").length };
 }
 
+// In the page: makes the page's next worker fail: with "start", the
+// worker cannot be made; with "throw", it throws as it starts.
+function breakWorker(how) {
+  window.realWorker = window.realWorker || window.Worker;
+  const thrower = URL.createObjectURL(new Blob(["throw new Error('the worker broke');"], { type: "text/javascript" }));
+  window.Worker = how === "start"
+    ? function () { throw new Error("no worker can be made here"); }
+    : function () { return new window.realWorker(thrower); };
+}
+
+// In the page: gives the page back its workers.
+function mendWorker() {
+  if (window.realWorker) window.Worker = window.realWorker;
+}
+
 // In the page: returns whether each choice of the game fits the menu's
 // box, as wide as the menu would be for that choice alone.
 function choicesFit() {
@@ -427,6 +442,35 @@ for (const origin of ["file", "http"]) {
       if (origin === "http") {
         test("the web server is asked for the page alone", () => {
           assert.deepEqual([...new Set(server.requests)], ["/" + basename(pageFile)]);
+        });
+      }
+
+      // Last, since a broken worker leaves its error in the console: a
+      // failure of the page itself, a worker that cannot start or one that
+      // throws, says that the page could not run the tool, and nothing of
+      // the player's file. The button is given back.
+      for (const how of ["start", "throw"]) {
+        test(`a worker that ${how === "start" ? "cannot start" : "throws"} is the page's failure`, async () => {
+          const t = tools[0];
+          await driver.pick(t.value);
+          await driver.choose(source("kivo.exe", t.end));
+          await driver.evaluate(breakWorker, how);
+          try {
+            await driver.evaluate(pressDuring, "");
+            const state = await driver.state();
+            const next = await driver.evaluate(() => document.getElementById("next").textContent);
+            await driver.screenshot(`${name}-worker-${how}`);
+            assert.equal(state.lines.length, 1, JSON.stringify(state.lines));
+            const [stream, text] = state.lines[0];
+            assert.equal(stream, "note");
+            assert.match(text, /^The page could not run the tool: /);
+            assert.doesNotMatch(text, /kivo\.exe|short|game|Couldn't/i);
+            assert.equal(next, "", "a hint stands beside the page's failure");
+            assert.equal(state.download, null);
+            assert.equal(state.disabled, false, "the button was not given back");
+          } finally {
+            await driver.evaluate(mendWorker);
+          }
         });
       }
     });
