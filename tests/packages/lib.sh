@@ -114,21 +114,19 @@ text_page() {
 
 # FILE [NAME]: the manual page NAME as it reads on the screen, rendered
 # into FILE, or a text page, with LF or CR LF line ends. Each program's
-# paragraph, its name alone on a line and the lines below it indented
-# further, must name that program's own block and output, as
-# tools/tools.tsv gives them. (The synopsis also has the name alone on a
-# line, with no paragraph below.)
+# paragraph must name that program's own game, block and output, as
+# tools/tools.tsv gives them. The page is read as one line, since groff
+# versions lay a paragraph's tag and its lines out in different ways.
 names_each_block() {
+  tr -s '\r\n ' '   ' <"$1" >"$stage/flat.page"
   for tool in $tools; do
-    IFS=: read -r tool_name tool_output tool_offset tool_length _game <<TOOL
+    IFS=: read -r tool_name tool_output tool_offset tool_length tool_game <<TOOL
 $tool
 TOOL
-    tr -d '\r' <"$1" | awk -v name="$tool_name" '
-      found && /^              / { print; printed = 1; next }
-      printed { exit }
-      { found = $0 == "       " name }' | tr -s ' \n' '  ' >"$stage/paragraph"
-    grep -qF "It copies the $tool_length bytes that begin at byte $tool_offset of kivo.exe into $tool_output." \
-      "$stage/paragraph" || fail "${2:-$(basename "$1")}'s paragraph of $tool_name does not give its block and output: $(cat "$stage/paragraph")"
+    paragraph="$tool_name serves the $tool_game game. It copies the $tool_length bytes that begin at byte $tool_offset"
+    paragraph="$paragraph of kivo.exe into $tool_output."
+    grep -qF " $paragraph" "$stage/flat.page" ||
+      fail "${2:-$(basename "$1")} has no paragraph '$paragraph'"
   done
 }
 
@@ -220,10 +218,10 @@ TOOL
   readme=$(sed -n 's/^- a Linux shell: `\(.*\)`$/\1/p' "$source/README.md")
   [ -n "$readme" ] || fail "README.md gives no Linux shell example"
   MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$2" 2>/dev/null >"$stage/examples/page"
-  # The manual page's example of a script, the line after the one that
-  # introduces it, and its transcript of a run, from the command to the
-  # status.
-  script=$(awk '/only status 1 is a complete run:$/ { getline; getline; sub(/^ +/, ""); print; exit }' \
+  # The manual page's example of a script, the first line after the one
+  # that introduces it, and its transcript of a run, from the command to
+  # the status.
+  script=$(awk 'found && NF { sub(/^ +/, ""); print; exit } /only status 1 is a complete run:$/ { found = 1 }' \
     "$stage/examples/page")
   [ -n "$script" ] || fail "the manual page gives no shell script example"
   sed -n "/^ *\$ $tool_name\$/,/^ *[0-9]*\$/p" "$stage/examples/page" | sed 's/^ *//' >"$stage/examples/transcript"
