@@ -41,6 +41,19 @@ struct dos_options {
     /// On the PC only: B: is write-protected. The batch, DOSRUN and the
     /// files they write go onto A:, the boot floppy, instead.
     bool write_protected = false;
+    /// On the PC only: if not empty, the case's folder goes onto the PC's
+    /// hard disk, C:, the current drive, rather than onto B:; and QEMU's
+    /// blkdebug driver fails the sectors of C: that these rules name, as a
+    /// failing disk would, so that the kernel's own disk driver meets the
+    /// errors. The rules are the sections of blkdebug's configuration
+    /// file. The batch, DOSRUN, the files they write and the files named in
+    /// `on_boot` go onto A:, so that only the program's own calls reach C:.
+    std::string disk_faults;
+    std::vector<std::string> on_boot;
+    /// On the PC only, with disk_faults: if not empty, C:'s image is
+    /// copied here before the run (`before`) and after it (`after`), for
+    /// the case to read.
+    fs::path before, after;
 };
 
 /// The files that the batch and DOSRUN write, beside the case's own.
@@ -147,15 +160,15 @@ inline std::size_t bytes_free(const fs::path &image)
     return std::stoul(digits);
 }
 
-/// Makes `image`, a new 1.44 MB floppy, and copies onto it each file and
-/// folder of the current directory, but for those that `elsewhere` names.
-/// A read-only file gets DOS's read-only attribute, which DOS honours. If
-/// `room` is not 0, a file FILLER then takes all but `room` bytes. Gives the
-/// names that it copied, for copy_off_floppy.
-inline std::vector<std::string> copy_onto_floppy(const fs::path &image, std::size_t room, const fs::path &log,
-                                                 const std::vector<std::string> &elsewhere = {})
+/// Copies onto `image`, a FAT file system as mtools names it (a file, or
+/// FILE@@OFFSET for a partition of a hard disk), each file and folder of
+/// the current directory, but for those that `elsewhere` names. A read-only
+/// file gets DOS's read-only attribute, which DOS honours. If `room` is not
+/// 0, a file FILLER then takes all but `room` bytes. Gives the names that it
+/// copied, for copy_off_floppy.
+inline std::vector<std::string> copy_onto_disk(const fs::path &image, std::size_t room, const fs::path &log,
+                                               const std::vector<std::string> &elsewhere = {})
 {
-    mtools(MKFS_FAT " -C '" + image.string() + "' 1440", log);
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(".")) {
         const std::string name = entry.path().filename().string();
@@ -178,15 +191,28 @@ inline std::vector<std::string> copy_onto_floppy(const fs::path &image, std::siz
     return names;
 }
 
-/// Makes the current directory hold what `image` holds, and expects the
-/// floppy's file system to be whole: a DOS that lost clusters or left a
-/// broken directory fails the case. DOS spells every name in upper case.
+/// Makes `image`, a new 1.44 MB floppy, and copies the current directory
+/// onto it, as copy_onto_disk does.
+inline std::vector<std::string> copy_onto_floppy(const fs::path &image, std::size_t room, const fs::path &log,
+                                                 const std::vector<std::string> &elsewhere = {})
+{
+    mtools(MKFS_FAT " -C '" + image.string() + "' 1440", log);
+    return copy_onto_disk(image, room, log, elsewhere);
+}
+
+/// Makes the current directory hold what `image` holds, and, if `whole`,
+/// expects the floppy's file system to be whole: a DOS that lost clusters
+/// or left a broken directory fails the case. DOS spells every name in
+/// upper case.
 /// A file that was in the directory before, named in `names`, comes back
 /// under the name it had, as it would in a folder that DOSBox mounts.
-inline void copy_off_floppy(const fs::path &image, const std::vector<std::string> &names, const fs::path &log)
+inline void copy_off_floppy(const fs::path &image, const std::vector<std::string> &names, const fs::path &log,
+                            bool whole = true)
 {
-    const std::string check = FSCK_FAT " -n '" + image.string() + "' >>'" + log.string() + "' 2>&1";
-    EXPECT_EQ(std::system(check.c_str()), 0) << "the floppy's file system is not whole:\n" << read_file(log);
+    if (whole) {
+        const std::string check = FSCK_FAT " -n '" + image.string() + "' >>'" + log.string() + "' 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0) << "the floppy's file system is not whole:\n" << read_file(log);
+    }
     for (const auto &entry : fs::directory_iterator(".")) {
         fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
         fs::remove_all(entry.path());
