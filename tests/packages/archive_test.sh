@@ -1,19 +1,20 @@
 #!/bin/sh
-# Usage: archive_test.sh FILE.tar.gz ELF PAGE RUNNER TOOL...
+# Usage: archive_test.sh FILE.tar.gz ELF PAGE RUNNER LIMIT TOOL...
 #
 # A release's archive of static Linux programs: one folder,
 # kivosnd-VERSION-ARCHIVE, that holds the programs, the manual page, the
 # README and the licence, and nothing else. The programs must be static,
-# small, carry their version and be of the archive's processor, whose facts
+# hold at most LIMIT bytes, carry their version and be of the archive's processor, whose facts
 # ELF, PAGE and RUNNER are, as the build hands them over from
 # cmake/targets.tsv (see processor in lib.sh). Each is then run in a folder
 # that holds an upper-case KIVO.EXE, and the page must render. The programs
-# are TOOL..., each NAME:OUTPUT:OFFSET:LENGTH:GAME.
+# are TOOL..., each named by its facts (see take_tools in lib.sh).
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 5 ] || fail "usage: archive_test.sh FILE.tar.gz ELF PAGE RUNNER TOOL..."
+[ $# -ge 6 ] || fail "usage: archive_test.sh FILE.tar.gz ELF PAGE RUNNER LIMIT TOOL..."
 archive=$1
 processor "$2" "$3" "$4"
-shift 4
+limit=$5
+shift 5
 take_tools "$@"
 
 name=$(basename "$archive" .tar.gz)
@@ -25,10 +26,7 @@ $name/README.md
 $(each_tool "$name/")
 $name/kivosnd.1" "$(basename "$archive")"
 for program in $(each_tool); do
-  ! readelf -lW "$stage/unpacked/$name/$program" | grep -q 'program interpreter' ||
-    fail "$name/$program is not linked statically"
-  size=$(wc -c <"$stage/unpacked/$name/$program")
-  [ "$size" -le 32768 ] || fail "$name/$program is $size bytes, more than 32 KiB"
+  static_program "$stage/unpacked/$name/$program" "$limit"
 done
 cmp -s "$source/LICENSE" "$stage/unpacked/$name/LICENSE" || fail "$name/LICENSE is not the licence"
 # One page serves every program.

@@ -16,7 +16,7 @@
 # If nothing here can run the programs, RUNNER is none, and the test ends
 # with status 77, which CTest reports as skipped, after its other checks.
 # Otherwise ROOT is -. The programs are TOOL..., each
-# NAME:OUTPUT:OFFSET:LENGTH:GAME.
+# named by its facts (see take_tools in lib.sh).
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 6 ] || fail "usage: deb_test.sh FILE.deb ELF PAGE RUNNER ROOT TOOL..."
 deb=$1 elf=$2 page=$3 runner=$4 root=$5

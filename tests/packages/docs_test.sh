@@ -9,8 +9,8 @@
 # RELEASE is a release's folder, or else those that the file RELEASE
 # lists, one a line, with <version> for the version, as the build wrote
 # it from cmake/targets.tsv. Each document for readers that name each
-# program names each of TOOL..., and its output; each TOOL is
-# NAME:OUTPUT:OFFSET:LENGTH:GAME.
+# program names each of TOOL..., and its output; each TOOL is named by its
+# facts (see take_tools in lib.sh).
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 2 ] || fail "usage: docs_test.sh RELEASE TOOL..."
 release=$1
@@ -58,12 +58,42 @@ $(cat "$stage/rows")
 not the release's files:
 $(cat "$stage/release")"
 
+# The README's rows of each program. The table before 'Get them' has a row
+# for each: its name, its game and its output. Each row of the download
+# table that holds a program's file (kivosnd.exe, BIN\KIVOSND.COM,
+# /usr/bin/kivosnd) holds every program's. A row is one line of its
+# cells, parted by tabs.
+rows() {
+  awk '/^<tr>$/ { row = ""; cells = 0 } /^<t[dh]>/ { sub(/^<t[dh]>/, ""); sub(/<\/t[dh]>$/, "");
+       row = row (cells++ ? "\t" : "") $0 } /^<\/tr>$/ { print row }'
+}
+sed -n '1,/^<h2>Get them<\/h2>$/p' "$stage/readme.html" | sed -n '/^<tbody>$/,/^<\/tbody>$/p' | rows >"$stage/programs"
+sed -n '/^<tbody>$/,/^<\/tbody>$/p' "$stage/get.html" | rows | cut -f3 >"$stage/contents"
+for tool in $tools; do
+  read_tool "$tool"
+  row=$(printf '<code>%s</code>\tthe %s game\t<code>%s</code>' "$tool_name" "$tool_game" "$tool_output")
+  grep -qxF "$row" "$stage/programs" || fail "README.md's table of the programs has no row '$row':
+$(cat "$stage/programs")"
+done
+held=0
+while read -r contents; do
+  # The programs whose files the row names, one a line.
+  echo "$contents" | grep -o '<code>[^<]*</code>' | sed 's|</*code>||g; s|.*[/\\]||' | tr A-Z a-z |
+    sed 's/\.\(exe\|com\)$//' | LC_ALL=C sort -u >"$stage/named"
+  each_tool | LC_ALL=C sort | comm -12 - "$stage/named" >"$stage/held"
+  [ -s "$stage/held" ] || continue
+  held=$((held + 1))
+  each_tool | LC_ALL=C sort | comm -23 - "$stage/named" >"$stage/lost"
+  [ ! -s "$stage/lost" ] || fail "README.md's download row '$contents' does not name $(cat "$stage/lost")"
+done <"$stage/contents"
+# The Windows, DOS and Debian rows.
+[ "$held" -ge 3 ] || fail "README.md's download table names the programs' files in $held rows, not 3 or more"
+
 # The documents that name each program, as tools/tools.tsv's comment lists
 # them. The FreeDOS record names them as DOS shows them, in upper case.
 for tool in $tools; do
-  IFS=: read -r name output _offset _length _game <<TOOL
-$tool
-TOOL
+  read_tool "$tool"
+  name=$tool_name output=$tool_output
   for document in README.md man/kivosnd.1.in packaging/debian/control web/page.html packaging/kivosnd.lsm; do
     case $document in
       *.lsm) words="$(upper "$name") $(upper "$output")" ;;

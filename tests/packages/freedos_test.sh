@@ -10,7 +10,7 @@
 # and the sources must build the programs again. If SOURCE is a release's
 # source archive (kivosnd-VERSION.tar.gz), the sources must be exactly its
 # files; if it is -, that is not checked. The programs are TOOL..., each
-# NAME:OUTPUT:OFFSET:LENGTH:GAME.
+# named by its facts (see take_tools in lib.sh).
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 3 ] || fail "usage: freedos_test.sh BUILD_DIR|KIVOSND.zip SOURCE TOOL..."
 zip=$(package "$1" ZIP zip)

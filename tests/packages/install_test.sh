@@ -7,9 +7,11 @@
 # on their processor, and each is run in a folder that holds an upper-case
 # KIVO.EXE, under qemu-user if it is for another processor; the pages must
 # render, and the shell examples of the README and the manual page must
-# work as written. The build writes what the test needs to know of it in
-# BUILD_DIR/packaging/facts.sh: the programs, where the install puts each
-# kind of file, and the facts of its processor.
+# work as written. If the build is static, the programs must be too, and
+# no larger than the build allows. The build writes what the test needs
+# to know of it in BUILD_DIR/packaging/facts.sh: the programs, where the
+# install puts each kind of file, the facts of its processor, whether it
+# is static and how large a program may be.
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || fail "usage: install_test.sh BUILD_DIR"
 facts=$1/packaging/facts.sh
@@ -24,5 +26,10 @@ holds_exactly prefix "$(each_tool "$facts_bindir/")
 $facts_docdir/LICENSE
 $facts_docdir/README.md
 $(each_tool "$facts_mandir/man1/" .1)" "the installed tree"
+if [ -n "$facts_static" ]; then
+  for program in $(each_tool); do
+    static_program "$stage/prefix/$facts_bindir/$program" "$facts_limit"
+  done
+fi
 runs "$stage/prefix/$facts_bindir" "$stage/prefix/$facts_mandir/man1"
 runs_examples "$stage/prefix/$facts_bindir" "$stage/prefix/$facts_mandir/man1/kivosnd.1"

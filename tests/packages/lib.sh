@@ -17,21 +17,36 @@ fail() {
 
 version=$(sh "$source/packaging/version")
 
-# TOOL...: sets `tools` to the programs, each NAME:OUTPUT:OFFSET:LENGTH:GAME as
-# the build hands them over from tools/tools.tsv.
+# TOOL...: sets `tools` to the programs, as the build hands them over
+# from tools/tools.tsv: one argument a program, which names each of its
+# facts, as name=kivosnd,output=sounds.kvo,offset=...,length=...,game=...
 take_tools() {
   [ $# -gt 0 ] || fail "no program was named"
   for tool in "$@"; do
-    echo "$tool" | grep -Eqx '[a-z0-9_-]+:[a-z0-9_.-]+:[0-9]+:[0-9]+:[a-z0-9_-]+' || fail "'$tool' is not NAME:OUTPUT:OFFSET:LENGTH:GAME"
+    read_tool "$tool"
   done
   tools="$*"
+}
+
+# TOOL: sets tool_name, tool_output, tool_offset, tool_length and
+# tool_game to those facts of the program TOOL, read by their names.
+read_tool() {
+  for column in name output offset length game; do
+    value=$(printf ',%s,' "$1" | sed -n "s/.*,$column=\([^,]*\),.*/\1/p")
+    [ -n "$value" ] || fail "'$1' names no $column"
+    eval "tool_$column=\$value"
+  done
+  case $tool_offset$tool_length in
+    *[!0-9]*) fail "'$1' gives an offset or a length that is not a number" ;;
+  esac
 }
 
 # Prints each program's NAME, one a line, with PREFIX before it and SUFFIX
 # after it.
 each_tool() {
   for tool in $tools; do
-    echo "${1-}${tool%%:*}${2-}"
+    read_tool "$tool"
+    echo "${1-}$tool_name${2-}"
   done
 }
 
@@ -120,9 +135,7 @@ text_page() {
 names_each_block() {
   tr -s '\r\n ' '   ' <"$1" >"$stage/flat.page"
   for tool in $tools; do
-    IFS=: read -r tool_name tool_output tool_offset tool_length tool_game <<TOOL
-$tool
-TOOL
+    read_tool "$tool"
     paragraph="$tool_name serves the $tool_game game. It copies the $tool_length bytes that begin at byte $tool_offset"
     paragraph="$paragraph of kivo.exe into $tool_output."
     grep -qF " $paragraph" "$stage/flat.page" ||
@@ -153,25 +166,28 @@ loads_with_largest_pages() {
   done <"$stage/segments"
 }
 
+# PROGRAM [LIMIT]: PROGRAM must be linked statically, and if LIMIT is
+# given, hold at most LIMIT bytes.
+static_program() {
+  ! readelf -lW "$1" | grep -q 'program interpreter' || fail "$1 is not linked statically"
+  size=$(wc -c <"$1")
+  [ -z "${2-}" ] || [ "$size" -le "$2" ] || fail "$1 is $size bytes, more than the $2 that a program may hold"
+}
+
 # BIN MAN1: runs every program from BIN, which are of the processor whose
 # facts processor() set, in a folder that holds an upper-case KIVO.EXE,
-# and renders the pages in MAN1. sh's variables are global, so the names
-# tool_* are used here alone.
+# and renders the pages in MAN1.
 runs() {
   mkdir "$stage/run"
   # Random bytes, past the farthest end of any program's block.
   most=0
   for tool in $tools; do
-    IFS=: read -r _name _output tool_offset tool_length _game <<TOOL
-$tool
-TOOL
+    read_tool "$tool"
     [ $((tool_offset + tool_length)) -le "$most" ] || most=$((tool_offset + tool_length))
   done
   head -c $((most + 100)) /dev/urandom >"$stage/run/KIVO.EXE"
   for tool in $tools; do
-    IFS=: read -r tool_name tool_output tool_offset tool_length _game <<TOOL
-$tool
-TOOL
+    read_tool "$tool"
     carries_version "$1/$tool_name" "$tool_name"
     loads_with_largest_pages "$1/$tool_name"
     status=0
@@ -211,10 +227,7 @@ exec %s "%s" "$@"
 ' "$target_runner" "$1/$name" >"$stage/examples/bin/$name"
     chmod +x "$stage/examples/bin/$name"
   done
-  first=${tools%% *}
-  IFS=: read -r tool_name tool_output tool_offset tool_length _game <<TOOL
-$first
-TOOL
+  read_tool "${tools%% *}"
   readme=$(sed -n 's/^- a Linux shell: `\(.*\)`$/\1/p' "$source/README.md")
   [ -n "$readme" ] || fail "README.md gives no Linux shell example"
   MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$2" 2>/dev/null >"$stage/examples/page"

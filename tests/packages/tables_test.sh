@@ -2,10 +2,13 @@
 # Usage: tables_test.sh
 #
 # The tables' one reader, cmake/table.cmake, in a copy of the tree. A
-# column that nobody uses, added at the end of each table, changes nothing:
-# the reader gives every other column as before, configuring still works,
-# and CMakePresets.json still matches its tables. A row with a field too
-# few, and a column that the table lacks, fail with what is wrong.
+# column that nobody uses, put in the middle of each table, changes
+# nothing: the reader gives every other column as before, configuring
+# still works, CMakePresets.json still matches its tables, and the checks
+# that read a table, or the facts that the build takes from one, pass in
+# the copy: the package tests of its build, the upstream one included. A
+# row with a field too few, and a column that the table lacks, fail with
+# what is wrong.
 . "$(dirname "$0")/lib.sh"
 copy=$stage/tree
 mkdir "$copy"
@@ -25,18 +28,25 @@ for table in $tables; do
   read_all "$table" >"$stage/before" || fail "the reader cannot read $table"
   [ -s "$stage/before" ] || fail "the reader gives no row of $table"
   wanted=$(columns "$table")
-  # The header and each row get one more field.
-  awk '/^#/ || !NF { print; next } !header { print $0 "  unused"; header = 1; next } { print $0 "  x" }' \
-    "$copy/$table" >"$stage/table" && cp "$stage/table" "$copy/$table"
+  # The header and each row get one more field, after their second.
+  awk '/^#/ || !NF { print; next }
+       { $2 = $2 (header ? " x" : " unused"); header = 1; print }' "$copy/$table" >"$stage/table"
+  cp "$stage/table" "$copy/$table"
   cmake -P "$copy/cmake/table.cmake" "$copy/$table" $wanted >"$stage/after" ||
     fail "the reader cannot read $table with a column added"
   cmp -s "$stage/before" "$stage/after" || fail "a column added to $table changes what the reader gives:
 $(diff "$stage/before" "$stage/after")"
 done
-cmake -S "$copy" -B "$stage/build" >"$stage/configure.log" 2>&1 ||
+cmake -S "$copy" -B "$stage/build" -DBUILD_TESTING=ON -DKIVO_DOCS_TESTS=ON >"$stage/configure.log" 2>&1 ||
   fail "configuring fails with a column added to each table:
 $(cat "$stage/configure.log")"
 python3 "$copy/cmake/presets" --check || fail "a column added to each table changes CMakePresets.json"
+cmake --build "$stage/build" >"$stage/build.log" 2>&1 || fail "the build fails with a column added to each table:
+$(tail -n 20 "$stage/build.log")"
+(cd "$stage/build" && ctest -R '^package\.' -E '^package\.tables$' --output-on-failure) >"$stage/test.log" 2>&1 ||
+  fail "with a column added to each table, the package tests fail:
+$(cat "$stage/test.log")"
+grep -q 'package\.upstream .* Passed' "$stage/test.log" || fail "the upstream check did not run: $(cat "$stage/test.log")"
 
 # A row that lacks a field, and a column that is not there.
 printf 'name output\nkivosnd\n' >"$stage/short.tsv"

@@ -46,16 +46,32 @@ mkdir "$work/names"
   tar -xf - -C "$work/names"
 cp "$source/tools/tools.tsv" "$work/tools.tsv"
 while read -r name output why; do
-  { cat "$work/tools.tsv"; echo "$name $output 0 1 third"; } >"$work/names/tools/tools.tsv"
+  # The new program's row, its fields in the order of the table's columns,
+  # and a source file, so that its name is the one thing wrong with it.
+  sed -n '/^[^#]/{p;q}' "$work/tools.tsv" |
+    awk -v name="$name" -v output="$output" '{
+      for (i = 1; i <= NF; ++i) {
+        field = "x"
+        if ($i == "name") field = name
+        if ($i == "output") field = output
+        if ($i == "offset") field = 0
+        if ($i == "length") field = 1
+        if ($i == "game") field = "third"
+        printf "%s%s", field, i < NF ? " " : "\n"
+      }
+    }' >"$work/row"
+  cat "$work/tools.tsv" "$work/row" >"$work/names/tools/tools.tsv"
+  cp "$source/tools/kivosnd.cpp" "$work/names/tools/$name.cpp"
   rm -rf "$work/names-build"
   if cmake -S "$work/names" -B "$work/names-build" >"$work/names.log" 2>&1; then
     fail "configuring took a program $name with the output $output, $why"
   fi
-  grep -q "is not a DOS name" "$work/names.log" || fail "configuring refused $name and $output otherwise:
+  grep -q "is not a DOS name" "$work/names.log" || fail "configuring refused $name and $output, $why, but not for its name:
 $(cat "$work/names.log")"
+  rm "$work/names/tools/$name.cpp"
 done <<EOF
 kivosound sounds.kv3 whose name is 9 letters
-kivo3snd soundsabc.kv3 whose name is 9 letters
+kivo3snd soundsabc.kv3 whose output's name is 9 letters
 kivo3snd sounds.kv33 whose extension is 4 letters
 kivo3snd s.k.v with two dots
 KIVO3SND sounds.kv3 in upper case

@@ -6,7 +6,8 @@
 # else. The texts must have CR LF line ends, README.txt must be the plain
 # text page that Notepad shows as it is, and each program must carry its
 # version resource and import nothing that the first 64-bit Windows lacks.
-# The programs are TOOL..., each NAME:OUTPUT:OFFSET:LENGTH:GAME.
+# The programs are TOOL..., each named by its facts (see take_tools in
+# lib.sh).
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 2 ] || fail "usage: zip_test.sh BUILD_DIR|FILE.zip TOOL..."
 zip=$(package "$1" ZIP zip)

@@ -14,7 +14,8 @@
 // server but the page. Each engine and origin is a group of node:test
 // cases; ENGINE, chromium, firefox or webkit, runs that engine's alone,
 // and all runs every engine.
-// The programs are TOOL..., each NAME:OUTPUT:OFFSET:LENGTH:GAME, as the
+// The programs are TOOL..., each naming its facts, as
+// name=kivosnd,output=sounds.kvo,offset=...,length=...,game=..., as the
 // build hands them over from tools/tools.tsv.
 // A screenshot of each state goes into WORK_DIR. Every browser,
 // driver, display and server that it starts ends with it.
@@ -33,11 +34,14 @@ import { engines as allEngines, servePage, treeMemory } from "./drivers.mjs";
 const [pageFile, workDir] = process.argv.slice(2, 4).map((path) => resolve(path));
 const onlyEngine = process.argv[4] === "all" ? undefined : process.argv[4];
 const tools = process.argv.slice(5).map((tool) => {
-  const fields = tool.split(":");
-  if (fields.length !== 5 || !/^\d+$/.test(fields[2]) || !/^\d+$/.test(fields[3])) {
-    throw new Error(`'${tool}' is not NAME:OUTPUT:OFFSET:LENGTH:GAME`);
+  const facts = Object.fromEntries(tool.split(",").map((pair) => pair.split("=")));
+  for (const column of ["name", "output", "offset", "length", "game"]) {
+    if (!facts[column]) throw new Error(`'${tool}' names no ${column}`);
   }
-  const [value, out, offset, length, game] = fields;
+  if (!/^\d+$/.test(facts.offset) || !/^\d+$/.test(facts.length)) {
+    throw new Error(`'${tool}' gives an offset or a length that is not a number`);
+  }
+  const { name: value, output: out, offset, length, game } = facts;
   return { value, offset: Number(offset), length: Number(length), end: Number(offset) + Number(length), out, game,
            written: out.toUpperCase() + " written..." };
 });

@@ -1,17 +1,17 @@
 #!/bin/sh
 # Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR OWNCONSOLE TOOL...
 #
-# Runs each program TOOL (NAME:OUTPUT:OFFSET:LENGTH:GAME, as the build
-# hands them over from tools/tools.tsv) as Explorer starts it, in a console
-# window of its own: under wine's wineconsole, on an Xvfb display. After a
-# complete run and after a failure, the program must still be there
-# seconds later, waiting for a key, and a key (sent by xdotool) must end it
-# with the run's status. Started by a batch file in a console window, it
-# shares that console and must end at once. Started by a program with no
-# console (OWNCONSOLE), which gives it a console of its own, it waits too,
-# unless its input is not the console (< NUL), or its output goes to a
-# file, as when a front-end reads it; then it must end at once, and the
-# file must hold its two lines alone.
+# Runs each program TOOL (its facts by name, name=...,output=...,..., as
+# the build hands them over from tools/tools.tsv) as Explorer starts it,
+# in a console window of its own: under wine's wineconsole, on an Xvfb
+# display. After a complete run and after a failure, the program must
+# still be there seconds later, waiting for a key, and a key (sent by
+# xdotool) must end it with the run's status. Started by a batch file in
+# a console window, it shares that console and must end at once. Started
+# by a program with no console (OWNCONSOLE), which gives it a console of
+# its own, it waits too, unless its input is not the console (< NUL), or
+# its output goes to a file, as when a front-end reads it; then it must
+# end at once, and the file must hold its two lines alone.
 #
 # WINE_HOME is a wine prefix of this test's own, made on its first run.
 # Wine draws every window of a prefix through the desktop of the prefix's
@@ -122,9 +122,12 @@ run_unheld() {
 
 owncon=$(basename "$ownconsole")
 for facts in "$@"; do
-  IFS=: read -r tool output offset length _game <<FACTS
-$facts
-FACTS
+  for column in name output offset length; do
+    value=$(printf ',%s,' "$facts" | sed -n "s/.*,$column=\([^,]*\),.*/\1/p")
+    [ -n "$value" ] || fail "'$facts' names no $column"
+    eval "$column=\$value"
+  done
+  tool=$name
   run_case complete yes 1
   run_case failure no 255
   run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
