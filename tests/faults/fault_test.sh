@@ -1,0 +1,58 @@
+#!/bin/sh
+# Usage: fault_test.sh FAULT WORKFLOW CASE
+#
+# Proves a check by the fault that it catches. The change FAULT.patch,
+# beside this script, is applied to a copy of the tree, alone. The copy is
+# then configured and built by the preset WORKFLOW, and its case CASE run.
+# The case must fail, and say what the line 'Says: ' of the patch's
+# preamble says, so that it fails for the fault and not for another
+# reason. A change that no longer applies fails this test too, and so do
+# a CASE that the copy does not have and a case that passes.
+set -eu
+[ $# -eq 3 ] || { echo "usage: fault_test.sh FAULT WORKFLOW CASE" >&2; exit 1; }
+fault=$1 workflow=$2 case=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source=$(cd "$here/../.." && pwd)
+work=$(mktemp -d)
+# The copy's programs may be run as another user (see tests/as-nobody),
+# who must be able to read it.
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "fault_test: $fault: $*" >&2
+  exit 1
+}
+
+patch=$here/$fault.patch
+[ -f "$patch" ] || fail "there is no $patch"
+says=$(sed -n 's/^Says: //p' "$patch")
+[ -n "$says" ] || fail "$fault.patch has no line 'Says: ' before its change"
+
+copy=$work/tree
+mkdir "$copy"
+(cd "$source" && tar --exclude=./build --exclude=./tests/web/node_modules --exclude=./.git -cf - .) |
+  tar -xf - -C "$copy"
+# The browser test's tools, which npm installed, are shared.
+[ ! -d "$source/tests/web/node_modules" ] || ln -s "$source/tests/web/node_modules" "$copy/tests/web/node_modules"
+(cd "$copy" && patch -p1 --forward --batch --quiet) <"$patch" >"$work/patch.log" 2>&1 ||
+  fail "the change no longer applies: $(cat "$work/patch.log")"
+
+cd "$copy"
+status=0
+cmake --preset "$workflow" >"$work/configure.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  # A fault that configuring itself refuses is caught there.
+  [ "$case" = configure ] || fail "configuring failed, not $case: $(tail -n 20 "$work/configure.log")"
+  tr -s '\n\t ' '   ' <"$work/configure.log" | grep -qF "$says" ||
+    fail "configuring failed, but did not say '$says': $(tail -n 20 "$work/configure.log")"
+  exit 0
+fi
+[ "$case" != configure ] || fail "configuring took the change"
+cmake --build --preset "$workflow" >"$work/build.log" 2>&1 || fail "the build failed: $(tail -n 20 "$work/build.log")"
+ctest --preset "$workflow" -N -R "^$case\$" >"$work/list.log" 2>&1 || true
+grep -q '^Total Tests: 1$' "$work/list.log" || fail "the copy has no case $case: $(cat "$work/list.log")"
+if ctest --preset "$workflow" -R "^$case\$" >"$work/test.log" 2>&1; then
+  fail "$case passed: $(tail -n 20 "$work/test.log")"
+fi
+tr -s '\n\t ' '   ' <"$work/test.log" | grep -qF "$says" || fail "$case failed, but did not say '$says': $(tail -n 40 "$work/test.log")"
