@@ -148,19 +148,45 @@ TEST_F(CaseFolder, DosrunRefusesCtrlCBesideAnotherOption)
     }
 }
 
-// An option that DOSRUN does not know, or a fault without its call, its
-// colon or its kind, would run the program with other faults than the
-// case meant. So DOSRUN refuses it with a status of its own.
-TEST_F(CaseFolder, DosrunRefusesAnOptionThatItDoesNotKnow)
+// An option that DOSRUN does not understand would run the program with
+// other faults than the case meant, or none. So DOSRUN refuses it before
+// it runs anything, with a status that says why, and names it in ERRFILE.
+TEST_F(CaseFolder, DosrunRefusesAnOptionThatItDoesNotUnderstand)
 {
     const program &p = programs[0];
     write_file("KIVO.EXE", pattern(p.offset + p.length));
     const std::string exe = copy_program(p.name), drive = case_drive + "\\";
-    for (const char *option : {"/F1E05", "/F1:", "/F:E05", "/X", "/CC", "/L"}) {
-        SCOPED_TRACE(option);
-        const result r = run_dos({drive + "DOSRUN.COM " + option + " " + drive + "RUN.ERR " + drive + "RUN.ST 0 " +
+    const struct {
+        std::string options;
+        int status;
+        std::string why;
+    } refused[] = {
+        {"/X", 247, "/X is not an option of DOSRUN"},
+        {"/CC", 247, "/CC is not an option of DOSRUN"},
+        {"/L", 247, "/L is not an option of DOSRUN"},
+        {"/F1:H /F2:H /F3:H", 247, "/F3:H is a fault past the two that DOSRUN takes"},
+        {"/F0:E05", 246, "/F0:E05 names a call out of range"},
+        {"/F49:E05", 246, "/F49:E05 names a call out of range"},
+        {"/F257:E05", 246, "/F257:E05 names a call out of range"},
+        {"/F:E05", 245, "/F:E05 has a character where a digit must be"},
+        {"/F1E05", 245, "/F1E05 has a character where a digit must be"},
+        {"/F1:EG5", 245, "/F1:EG5 has a character where a digit must be"},
+        {"/F1:E5", 245, "/F1:E5 has a character where a digit must be"},
+        {"/F1:X3", 245, "/F1:X3 has a character where a digit must be"},
+        {"/F1:", 244, "/F1: names no kind of fault (E, H, Z or X)"},
+        {"/F1:Q", 244, "/F1:Q names no kind of fault (E, H, Z or X)"},
+        {"/F1:h", 244, "/F1:h names no kind of fault (E, H, Z or X)"},
+        {"/F1:E055", 243, "/F1:E055 has text past the fault's end"},
+        {"/F1:H5", 243, "/F1:H5 has text past the fault's end"},
+        {"/F1:Z++", 243, "/F1:Z++ has text past the fault's end"},
+        {"/F2:H /F1:Q", 244, "/F1:Q names no kind of fault (E, H, Z or X)"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.options);
+        const result r = run_dos({drive + "DOSRUN.COM " + c.options + " " + drive + "RUN.ERR " + drive + "RUN.ST 0 " +
                                   drive + exe + " > " + drive + "RUN.OUT"});
-        EXPECT_EQ(r.status, 247);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, "DOSRUN: " + c.why + "\r\n");
         EXPECT_EQ(spellings(p.output), std::set<std::string>{});
     }
 }

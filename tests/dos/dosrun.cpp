@@ -6,8 +6,14 @@
 // status that PROGRAM ended with, and also writes that status into
 // STATUSFILE, in decimal. If it could not run PROGRAM, it writes and ends
 // with a status of its own, 250 to 254; 249 means that PROGRAM left a
-// Ctrl-C behind, 248 that /C came with another option, which it would
-// silence (below), and 247 that an option is not one of these.
+// Ctrl-C behind, and 248 that /C came with another option, which it would
+// silence (below). It refuses an option that it does not understand,
+// before it runs anything, with a status that says why and a line in
+// ERRFILE that names the option: 247 an option that is not one of these,
+// or a third fault; 246 a call number out of range (1 to the 48 calls
+// that the log keeps, past which no call is counted); 245 a character
+// where a digit must be; 244 an unknown kind of fault; 243 text past a
+// fault's end.
 //
 // PARAGRAPHS, if not 0, is all the memory, in 16-byte paragraphs, that is
 // left free for PROGRAM and for the copy of the environment that DOS makes
@@ -20,16 +26,17 @@
 // the one that the other options need, so it goes with none of them.
 //
 // The other options make DOS fail PROGRAM's calls, as a failing disk, a
-// full disk or another version of DOS would. Each /F fails the nth of
-// PROGRAM's calls that touch a file, counted from 1, with one FAULT. The
+// full disk or another version of DOS would. Each /F (two at the most)
+// fails the nth of PROGRAM's calls that touch a file, counted from 1 in
+// decimal, with one FAULT. The
 // calls that touch a file are create, open, delete, and close, read, write
 // and seek on a handle past the standard five. The faults are:
-//   Ecc  DOS's error cc, in hex;
+//   Ecc  DOS's error cc, two hex digits;
 //   H    a read or write that moves half the bytes asked for;
 //   Z    a read or write that moves none;
-//   Xaa  a critical error, with aa (hex) the bits of AH that tell PROGRAM's
-//        handler which answers it may give, and what DOS then does with the
-//        answer.
+//   Xaa  a critical error, with aa (two hex digits) the bits of AH that
+//        tell PROGRAM's handler which answers it may give, and what DOS
+//        then does with the answer.
 // A FAULT that ends in + also fails every later call of the same service on
 // the same handle, as a disk that is gone does. /2 answers PROGRAM's
 // version call as DOS 2.11 does.
@@ -145,7 +152,8 @@ struct call_record {
     std::uint8_t answer; // the handler's, after an X fault
 };
 
-call_record calls[48];
+constexpr unsigned most_calls = 48;
+call_record calls[most_calls];
 std::size_t call_count = 0;
 // Calls past the table's end, which the log says were lost.
 unsigned lost = 0;
@@ -219,7 +227,7 @@ void log_open_handles()
     for (std::uint16_t handle = 5; handle < 20; ++handle) {
         if (peek(psp.bx, static_cast<std::uint16_t>(0x18 + handle)) == 0xFF)
             continue;
-        if (call_count == sizeof calls / sizeof calls[0]) {
+        if (call_count == most_calls) {
             ++lost;
             continue;
         }
@@ -251,7 +259,7 @@ extern "C" int hook_before()
                               service == dos_service::delete_file || (on_handle(service) && call_bx >= 5);
     if (!touches_file)
         return go_on;
-    if (call_count == sizeof calls / sizeof calls[0]) {
+    if (call_count == most_calls) {
         ++lost;
         return go_on;
     }
@@ -350,9 +358,63 @@ struct __attribute__((packed)) exec_block {
 unsigned char tail[128];
 unsigned char fcbs[2][37];
 
+// Returns the value of the hex digit `c`, or -1 if it is none.
 int hex_digit(char c)
 {
-    return c >= 'a' ? c - 'a' + 10 : c >= 'A' ? c - 'A' + 10 : c - '0';
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Why an option is refused: its status, and the words that ERRFILE gets.
+struct refusal {
+    int status;
+    const char *why;
+};
+
+constexpr refusal unknown_option{247, "is not an option of DOSRUN"};
+constexpr refusal third_fault{247, "is a fault past the two that DOSRUN takes"};
+constexpr refusal call_out_of_range{246, "names a call out of range"};
+constexpr refusal not_a_digit{245, "has a character where a digit must be"};
+constexpr refusal unknown_kind{244, "names no kind of fault (E, H, Z or X)"};
+constexpr refusal past_the_end{243, "has text past the fault's end"};
+
+// Reads a fault, "n:FAULT", from `at` into `f`. Returns nullptr if it is
+// one, or why it is refused.
+const refusal *read_fault(const char *at, fault &f)
+{
+    unsigned call = 0;
+    if (*at < '0' || *at > '9')
+        return &not_a_digit;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        call = call * 10 + static_cast<unsigned>(*at - '0');
+        if (call > most_calls)
+            return &call_out_of_range;
+    }
+    if (call == 0)
+        return &call_out_of_range;
+    if (*at++ != ':')
+        return &not_a_digit;
+    f.call = static_cast<std::uint8_t>(call);
+    f.kind = *at++;
+    if (f.kind == 'E' || f.kind == 'X') {
+        for (int i = 0; i < 2; ++i, ++at) {
+            const int digit = hex_digit(*at);
+            if (digit < 0)
+                return &not_a_digit;
+            f.value = static_cast<std::uint8_t>(f.value << 4 | digit);
+        }
+    } else if (f.kind != 'H' && f.kind != 'Z') {
+        return &unknown_kind;
+    }
+    f.again = *at == '+';
+    if (f.again)
+        ++at;
+    return *at == '\0' ? nullptr : &past_the_end;
 }
 
 // Writes `digits` hex digits of `value` at `at`, and moves `at` past them.
@@ -431,38 +493,49 @@ int main()
         line[i] = psp[i + 1];
     line[length] = '\r';
     char *at = line;
-    bool ctrl_c = false, unknown = false;
+    bool ctrl_c = false;
     const char *logfile = nullptr;
+    // The first option refused, if any, which would run the program with
+    // other faults than the case meant, or none.
+    const char *refused = nullptr;
+    const refusal *why = nullptr;
     const char *errfile;
     while ((errfile = next_word(at))[0] == '/') {
         const char *option = errfile + 1;
+        const refusal *wrong = nullptr;
         if ((*option == 'C' || *option == 'c') && option[1] == '\0') {
             ctrl_c = true;
         } else if (*option == '2' && option[1] == '\0') {
             dos2 = true;
         } else if ((*option == 'L' || *option == 'l') && option[1] != '\0') {
             logfile = option + 1;
-        } else if ((*option == 'F' || *option == 'f') && fault_count < sizeof faults / sizeof faults[0]) {
-            fault &f = faults[fault_count++];
-            while (*++option >= '0' && *option <= '9')
-                f.call = static_cast<std::uint8_t>(f.call * 10 + (*option - '0'));
-            // A fault without its colon or its kind would fail another call
-            // than the case meant, or none.
-            if (f.call == 0 || *option != ':' || option[1] == '\0') {
-                unknown = true;
-                continue;
-            }
-            f.kind = *++option;
-            while (*++option != '\0' && *option != '+')
-                f.value = static_cast<std::uint8_t>(f.value << 4 | hex_digit(*option));
-            f.again = *option == '+';
+        } else if (*option == 'F' || *option == 'f') {
+            if (fault_count < sizeof faults / sizeof faults[0])
+                wrong = read_fault(option + 1, faults[fault_count++]);
+            else
+                wrong = &third_fault;
         } else {
-            unknown = true;
+            wrong = &unknown_option;
+        }
+        if (wrong != nullptr && why == nullptr) {
+            refused = errfile;
+            why = wrong;
         }
     }
     const char *statusfile = next_word(at);
-    if (unknown)
-        return report(statusfile, 247);
+    if (why != nullptr) {
+        if (std::FILE *err = std::fopen(errfile, "wb")) {
+            const char *const line[] = {"DOSRUN: ", refused, " ", why->why, "\r\n"};
+            for (const char *text : line) {
+                std::size_t n = 0;
+                while (text[n] != '\0')
+                    ++n;
+                std::fwrite(text, 1, n, err);
+            }
+            std::fclose(err);
+        }
+        return report(statusfile, why->status);
+    }
     if (ctrl_c && (dos2 || fault_count != 0 || logfile != nullptr))
         return report(statusfile, 248);
     std::uint16_t paragraphs = 0;

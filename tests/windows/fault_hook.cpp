@@ -5,16 +5,24 @@
 // of the program and of its C runtime, msvcrt.dll, so that their calls of
 // kernel32's file functions reach it first.
 //
-// KIVO_FAULTS names the faults: words n:FAULT, each failing the nth file
-// call, counted from 1. A file call is a CreateFile of a file (not the
+// KIVO_FAULTS names the faults: words n:FAULT, parted by spaces, four at
+// the most, each failing the nth file call, counted from 1 in decimal, up
+// to the calls that the log keeps. A file call is a CreateFile of a file (not the
 // console), or a call on a handle that such a CreateFile gave: ReadFile,
 // WriteFile, SetFilePointer(Ex), CloseHandle; or a DeleteFile. A FAULT is
-//   Ecode  the call fails with Windows error `code`, in decimal;
+//   Ecode  the call fails with Windows error `code`, 1 to 65535 in decimal;
 //   H      a read or write moves half the bytes asked for, and succeeds;
 //   Z      a read or write moves no bytes, and succeeds.
 // A failed CloseHandle still closes the handle, as a file system does that
 // finds at the close that the data did not fit. A + after a fault fails
 // every later call of the same function on the same file too.
+//
+// A word that is not such a fault would run the program with other faults
+// than the case meant, or none. So the DLL ends the program before it
+// runs, with a status that says why and a line on its standard error that
+// names the word: 247 a fifth fault; 246 a number out of range; 245 a
+// character where a digit must be; 244 an unknown kind of fault; 243 text
+// past a fault's end. DOSRUN refuses its options with the same statuses.
 //
 // KIVO_FAULT_LOG names a file, which the DLL writes as the program ends: a
 // line for each file call, "n FUNCTION FILE RESULT FAULT", where FILE is
@@ -50,7 +58,8 @@ struct call_record {
     const fault *met;
 };
 
-call_record calls[64];
+constexpr unsigned most_calls = 64;
+call_record calls[most_calls];
 unsigned call_count = 0;
 // Calls past the table's end, which the log says were lost.
 unsigned lost = 0;
@@ -84,7 +93,7 @@ decltype(&DeleteFileW) real_DeleteFileW;
 // that it meets, or nullptr.
 const fault *count_call(const char *function, int file)
 {
-    recorded = call_count < sizeof calls / sizeof calls[0];
+    recorded = call_count < most_calls;
     if (!recorded) {
         ++lost;
         return nullptr;
@@ -295,26 +304,82 @@ void patch(HMODULE module)
     }
 }
 
+// Why a word of KIVO_FAULTS is refused: its status, and the words that
+// standard error gets.
+struct refusal {
+    UINT status;
+    const char *why;
+};
+
+constexpr refusal fifth_fault{247, "is a fault past the four that fault_hook.dll takes"};
+constexpr refusal out_of_range{246, "names a number out of range"};
+constexpr refusal not_a_digit{245, "has a character where a digit must be"};
+constexpr refusal unknown_kind{244, "names no kind of fault (E, H or Z)"};
+constexpr refusal past_the_end{243, "has text past the fault's end"};
+
+// Reads a decimal number from 1 to `most` at `at` into `value`, and moves
+// `at` past it. Returns nullptr if it is one, or why it is refused.
+const refusal *read_number(const char *&at, unsigned most, unsigned &value)
+{
+    if (*at < '0' || *at > '9')
+        return &not_a_digit;
+    value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        value = value * 10 + static_cast<unsigned>(*at - '0');
+        if (value > most)
+            return &out_of_range;
+    }
+    return value == 0 ? &out_of_range : nullptr;
+}
+
+// Reads the fault that begins at `at`, and ends at `end`, into `f`.
+// Returns nullptr if it is one, or why it is refused.
+const refusal *read_fault(const char *at, const char *end, fault &f)
+{
+    if (const refusal *wrong = read_number(at, most_calls, f.call))
+        return wrong;
+    if (at == end || *at++ != ':')
+        return &not_a_digit;
+    f.kind = at == end ? '\0' : *at++;
+    if (f.kind == 'E') {
+        unsigned error = 0;
+        if (const refusal *wrong = read_number(at, 65535, error))
+            return wrong;
+        f.error = error;
+    } else if (f.kind != 'H' && f.kind != 'Z') {
+        return &unknown_kind;
+    }
+    f.again = at != end && *at == '+';
+    if (f.again)
+        ++at;
+    return at == end ? nullptr : &past_the_end;
+}
+
+// Reads KIVO_FAULTS. If a word is not a fault, ends the program, which has
+// not yet run, as the comment at the top says.
 void read_faults()
 {
-    const char *spec = std::getenv("KIVO_FAULTS");
-    for (const char *at = spec; at != nullptr && *at != '\0' && fault_count < sizeof faults / sizeof faults[0];) {
-        while (*at == ' ')
+    const char *at = std::getenv("KIVO_FAULTS");
+    while (at != nullptr && *at != '\0') {
+        if (*at == ' ') {
             ++at;
-        if (*at == '\0')
-            break;
-        fault &f = faults[fault_count++];
-        char *end;
-        f.call = static_cast<unsigned>(std::strtoul(at, &end, 10));
-        at = end + 1; // the colon
-        f.kind = *at++;
-        if (f.kind == 'E') {
-            f.error = static_cast<DWORD>(std::strtoul(at, &end, 10));
-            at = end;
+            continue;
         }
-        f.again = *at == '+';
-        if (f.again)
-            ++at;
+        const char *end = std::strchr(at, ' ');
+        if (end == nullptr)
+            end = at + std::strlen(at);
+        const refusal *wrong = fault_count < sizeof faults / sizeof faults[0]
+                                   ? read_fault(at, end, faults[fault_count++])
+                                   : &fifth_fault;
+        if (wrong != nullptr) {
+            char line[160];
+            const int length = std::snprintf(line, sizeof line, "fault_hook: '%.*s' %s\r\n",
+                                             static_cast<int>(end - at < 64 ? end - at : 64), at, wrong->why);
+            DWORD written;
+            WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+            TerminateProcess(GetCurrentProcess(), wrong->status);
+        }
+        at = end;
     }
 }
 

@@ -20,8 +20,9 @@ namespace {
 // `faults` (see fault_hook.cpp). The program starts suspended; a thread of
 // its own loads the DLL, which patches the import tables; then the program
 // runs. Returns what it gave, with the DLL's log of its file calls in
-// `log`.
-result run_with_faults(const std::string &exe, const std::string &faults, std::string &log)
+// `log`. If `log` is null, the DLL must have refused the faults, and so
+// have written no log.
+result run_with_faults(const std::string &exe, const std::string &faults, std::string *log)
 {
     SetEnvironmentVariableA("KIVO_FAULTS", faults.c_str());
     SetEnvironmentVariableA("KIVO_FAULT_LOG", "run.log");
@@ -80,7 +81,10 @@ result run_with_faults(const std::string &exe, const std::string &faults, std::s
     CloseHandle(process.hProcess);
     // A program that ran ends with the DLL's log written, even if it made
     // no call.
-    log = read_file("run.log");
+    if (log != nullptr)
+        *log = read_file("run.log");
+    else if (fs::exists("run.log"))
+        throw std::runtime_error("fault_hook.dll wrote a log of a run whose faults it refused");
     return {static_cast<int>(status), read_file("run.out"), read_file("run.err")};
 }
 
@@ -160,7 +164,7 @@ protected:
             std::string faults, log;
             for (const std::string &f : run.faults)
                 faults += f + " ";
-            run.r = run_with_faults(exe, faults, log);
+            run.r = run_with_faults(exe, faults, &log);
             run.output_left = fs::exists(p.output);
             run.output = run.output_left ? read_file(p.output) : "";
             fs::remove(p.output);
@@ -308,6 +312,51 @@ TEST_P(WindowsFaults, EndRightWhicheverWriteOrCloseAndLaterCallFail)
 }
 
 INSTANTIATE_TEST_SUITE_P(, WindowsFaults, testing::ValuesIn(programs), program_name);
+
+// A KIVO_FAULTS that fault_hook.dll does not understand would run the
+// program with other faults than the case meant, or none. So the DLL ends
+// the program before it runs, with a status that says why, and names the
+// word on its standard error.
+TEST_F(CaseFolder, FaultHookRefusesAFaultThatItDoesNotUnderstand)
+{
+    const program &p = programs[0];
+    write_file("kivo.exe", pattern(p.offset + p.length));
+    const std::string exe = copy_program(p.name);
+    const struct {
+        const char *faults;
+        int status;
+        std::string why;
+    } refused[] = {
+        {"1:H 2:H 3:H 4:H 5:H", 247, "'5:H' is a fault past the four that fault_hook.dll takes"},
+        {"0:E5", 246, "'0:E5' names a number out of range"},
+        {"65:E5", 246, "'65:E5' names a number out of range"},
+        {"4294967297:E5", 246, "'4294967297:E5' names a number out of range"},
+        {"1:E0", 246, "'1:E0' names a number out of range"},
+        {"1:E65536", 246, "'1:E65536' names a number out of range"},
+        {":E5", 245, "':E5' has a character where a digit must be"},
+        {"1E5", 245, "'1E5' has a character where a digit must be"},
+        {"x1:E5", 245, "'x1:E5' has a character where a digit must be"},
+        {"1:E", 245, "'1:E' has a character where a digit must be"},
+        {"1:Ex", 245, "'1:Ex' has a character where a digit must be"},
+        {"1", 245, "'1' has a character where a digit must be"},
+        {"1:", 244, "'1:' names no kind of fault (E, H or Z)"},
+        {"1:Q", 244, "'1:Q' names no kind of fault (E, H or Z)"},
+        {"1:h", 244, "'1:h' names no kind of fault (E, H or Z)"},
+        {"1:X38", 244, "'1:X38' names no kind of fault (E, H or Z)"},
+        {"1:E5x", 243, "'1:E5x' has text past the fault's end"},
+        {"1:H5", 243, "'1:H5' has text past the fault's end"},
+        {"1:Z++", 243, "'1:Z++' has text past the fault's end"},
+        {"2:H 1:Q", 244, "'1:Q' names no kind of fault (E, H or Z)"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.faults);
+        const result r = run_with_faults(exe, c.faults, nullptr);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "fault_hook: " + c.why + "\r\n");
+        EXPECT_FALSE(fs::exists(p.output));
+    }
+}
 
 } // namespace
 } // namespace suite
