@@ -51,7 +51,9 @@ fi
 [ "$case" != configure ] || fail "configuring took the change"
 cmake --build --preset "$workflow" >"$work/build.log" 2>&1 || fail "the build failed: $(tail -n 20 "$work/build.log")"
 ctest --preset "$workflow" -N -R "^$case\$" >"$work/list.log" 2>&1 || true
-grep -q '^Total Tests: 1$' "$work/list.log" || fail "the copy has no case $case: $(cat "$work/list.log")"
+# The list names the case, and the fixtures that it needs.
+sed -n 's/^ *Test *#[0-9]*: //p' "$work/list.log" | grep -qxF "$case" ||
+  fail "the copy has no case $case: $(cat "$work/list.log")"
 if ctest --preset "$workflow" -R "^$case\$" >"$work/test.log" 2>&1; then
   fail "$case passed: $(tail -n 20 "$work/test.log")"
 fi
