@@ -33,6 +33,8 @@ copy=$work/tree
 mkdir "$copy"
 (cd "$source" && tar --exclude=./build --exclude=./tests/web/node_modules --exclude=./.git -cf - .) |
   tar -xf - -C "$copy"
+# tar gives the copy the mode of the checkout, which may be closed.
+chmod 755 "$copy"
 # The browser test's tools, which npm installed, are shared.
 [ ! -d "$source/tests/web/node_modules" ] || ln -s "$source/tests/web/node_modules" "$copy/tests/web/node_modules"
 (cd "$copy" && patch -p1 --forward --batch --quiet) <"$patch" >"$work/patch.log" 2>&1 ||

@@ -90,7 +90,7 @@ class Puppet extends Driver {
   async evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
   get pid() { return this.browser.process()?.pid; }
   async viewport(width, height) { await this.page.setViewport({ width, height }); }
-  async drop(name, base64) { await this.page.evaluate(dropFile, name, base64); }
+  async drop(name, base64) { return this.page.evaluate(dropFile, name, base64); }
   async screenshot(name) { await this.page.screenshot({ path: join(this.shots, name + ".png") }); }
   // Returns whether the page fits a viewport so wide, with no sideways
   // scrolling.
@@ -189,7 +189,7 @@ class WebKit extends Driver {
     return result.value;
   }
   async drop(name, base64) {
-    await this.session.executeScript(`(${dropFile})(arguments[0], arguments[1]);`, name, base64);
+    return this.session.executeScript(`return (${dropFile})(arguments[0], arguments[1]);`, name, base64);
   }
   async screenshot(name) {
     // Its screenshots can show an earlier frame, so it takes them until two agree.
@@ -233,16 +233,63 @@ async function readState() {
   return { lines, busy, disabled, download: anchor.getAttribute("download"), bytes: btoa(binary) };
 }
 
-// In the page: drops a file on it, as a file manager drops one.
+// In the page: drops a file on it, as a file manager drops one. Returns
+// the events of the drop that the page did not cancel, which the browser
+// would act on itself: for a drop, by opening the file in the page's place.
 function dropFile(name, base64) {
   const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
   const transfer = new DataTransfer();
   transfer.items.add(new File([bytes], name));
   const target = document.querySelector("input[type=file]").closest("div") || document.body;
-  for (const type of ["dragenter", "dragover", "drop"])
-    target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+  return ["dragenter", "dragover", "drop"].filter((type) =>
+    target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer })));
 }
 
+
+// In the page: presses the button and, while the run goes, does `during`:
+// presses it again, chooses the next game, or chooses another file.
+// Returns what the page showed as the run went, the time from the press to
+// the result, and the longest that the page's own thread was held
+// meanwhile, as a timer that ticks every 5 ms sees it. Fails if the run
+// does not finish within `limit` ms: runLimit, which the page, where this
+// runs, cannot see.
+export async function pressDuring(during, limit = 30000) {
+  const button = document.querySelector("button"), output = document.querySelector("output");
+  let last = performance.now(), longest = 0;
+  const beat = setInterval(() => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+  }, 5);
+  const started = performance.now();
+  button.click();
+  const going = { busy: output.getAttribute("aria-busy") === "true", disabled: button.disabled,
+                  saves: document.querySelectorAll("a[download]").length, said: output.textContent };
+  if (during === "press") button.click();
+  if (during === "game") {
+    const select = document.querySelector("select");
+    select.selectedIndex = (select.selectedIndex + 1) % select.options.length;
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  }
+  if (during === "file") {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(16)], "other.exe"));
+    const input = document.querySelector("input[type=file]");
+    input.files = transfer.files;
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+  }
+  while (output.getAttribute("aria-busy") === "true") {
+    if (performance.now() - started > limit) {
+      clearInterval(beat);
+      throw new Error(`the page did not finish within ${limit / 1000} s`);
+    }
+    await new Promise((r) => setTimeout(r, 1));
+  }
+  const elapsed = performance.now() - started;
+  clearInterval(beat);
+  return { ...going, elapsed, longest: Math.max(longest, performance.now() - last),
+           savesAfter: document.querySelectorAll("a[download]").length };
+}
 
 // A web server on the loopback, which serves the page PAGE_FILE alone, and
 // keeps the path of every request that it was asked in `requests`. Resolves
