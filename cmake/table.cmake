@@ -1,5 +1,7 @@
-# The one reader of the project's tables, tools/tools.tsv and
-# cmake/targets.tsv. A table is lines of fields parted by spaces or tabs.
+# The one reader of the project's tables: tools/tools.tsv, the programs;
+# cmake/targets.tsv, the Linux processors; cmake/debian.tsv, Debian's
+# builds for other architectures; and tests/faults/faults.tsv, the faults
+# that prove the checks. A table is lines of fields parted by spaces or tabs.
 # Lines that begin with # are comments. The first other line names the
 # columns, and each line after it is a row, whose first field is its key.
 # Every use of a table names its columns, so a column added to a table
