@@ -9,7 +9,8 @@
 # the record must be in the LSM form, each program must carry its version,
 # and the sources must build the programs again. If SOURCE is a release's
 # source archive (kivosnd-VERSION.tar.gz), the sources must be exactly its
-# files; if it is -, that is not checked. The programs are TOOL..., each
+# files; if it is -, those of the archive that git makes of the checkout,
+# if there is one. The programs are TOOL..., each
 # named by its facts (see take_tools in lib.sh).
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 3 ] || fail "usage: freedos_test.sh BUILD_DIR|KIVOSND.zip SOURCE TOOL..."
@@ -76,9 +77,18 @@ for file in LICENSE CMakeLists.txt extraction/extract.cpp dos/start.S $(each_too
   grep -qx "$file" "$stage/sources" || fail "SOURCES.ZIP holds no $file"
 done
 # A FreeDOS user gets the release's source, and nothing that the release
-# leaves out of it, such as the tests' MS-DOS floppy.
+# leaves out of it, such as the tests' MS-DOS floppy. Without a release,
+# that is the source archive that git makes of the checkout's files as
+# they stand (its index), which leaves out what .gitattributes says.
 if [ "$release_source" != - ]; then
   tar -tzf "$release_source" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$stage/released"
-  LC_ALL=C sort "$stage/sources" | cmp -s - "$stage/released" || fail "SOURCES.ZIP does not hold the files of $(basename "$release_source"):
+  against=$(basename "$release_source")
+elif git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  tree=$(git -C "$source" write-tree) || fail "git cannot write the checkout's index as a tree"
+  git -C "$source" archive --format=tar "$tree" | tar -tf - | grep -v '/$' | LC_ALL=C sort >"$stage/released"
+  against="git archive of the checkout"
+fi
+if [ -n "${against-}" ]; then
+  LC_ALL=C sort "$stage/sources" | cmp -s - "$stage/released" || fail "SOURCES.ZIP does not hold the files of $against:
 $(LC_ALL=C sort "$stage/sources" | diff - "$stage/released")"
 fi
