@@ -7,6 +7,8 @@
 
 #include "programs.h"
 
+#include <algorithm>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -132,8 +134,8 @@ inline constexpr int not_loaded = 254;
 /// or says that it cannot have the memory and leaves the output as it was;
 /// every block larger than the least that a run completed in also
 /// completes; and that least block holds what the run needs, and not much
-/// more.
-inline void expect_least_block(const program &p, const std::vector<batch_run> &runs)
+/// more. Returns that least block, in paragraphs.
+inline unsigned expect_least_block(const program &p, const std::vector<batch_run> &runs)
 {
     const std::string block = pattern(p.offset + p.length).substr(p.offset);
     unsigned least = 0, loaded = 0;
@@ -159,9 +161,30 @@ inline void expect_least_block(const program &p, const std::vector<batch_run> &r
         }
     }
     EXPECT_GT(loaded, 0u);
-    ASSERT_NE(least, 0u) << "no run completed";
+    if (least == 0)
+        throw std::runtime_error("no run completed");
     EXPECT_GE(least * 16, least_need(p)) << "a run completed in less than it needs";
     EXPECT_LE(least * 16, least_need(p) + need_beyond) << "a run needs more than its program, buffer and stack";
+    return least;
+}
+
+/// Returns the conventional memory, in KB, that the package's README.TXT
+/// says that a run of `p` needs at most.
+inline unsigned page_memory_kb(const program &p)
+{
+    std::string page = read_file(README_TXT);
+    // The page's lines break anywhere, so it is read as one line.
+    std::replace(page.begin(), page.end(), '\r', ' ');
+    std::replace(page.begin(), page.end(), '\n', ' ');
+    page = std::regex_replace(page, std::regex(" +"), " ");
+    std::string name = p.name;
+    for (char &c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::smatch figure;
+    if (!std::regex_search(page, figure,
+                           std::regex("at most ([0-9]+) KB (of free conventional memory )?for " + name + "\\b")))
+        throw std::runtime_error("README.TXT gives no memory that " + name + " needs");
+    return static_cast<unsigned>(std::stoul(figure[1]));
 }
 
 } // namespace suite

@@ -51,7 +51,10 @@ TEST_P(EachProgram, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
     sizes.erase(std::remove(sizes.begin() + 1, sizes.end(), 256u), sizes.end());
     const std::vector<batch_run> runs = run_in_blocks(p, sizes);
     EXPECT_EQ(runs[0].r.status, 255) << "in 4 KiB";
-    expect_least_block(p, runs);
+    const unsigned completed = expect_least_block(p, runs);
+    // A player who frees the memory that the package's page asks for must
+    // have a run that completes.
+    EXPECT_LE(completed * 16, page_memory_kb(p) * 1024) << "the page asks for less than a run needs";
 }
 
 // DOS reports a full disk not as an error but as a write that moved fewer

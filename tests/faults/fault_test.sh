@@ -57,11 +57,14 @@ if [ "$status" -ne 0 ]; then
 fi
 [ "$case" != configure ] || fail "configuring took the change"
 cmake --build --preset "$workflow" >"$work/build.log" 2>&1 || fail "the build failed: $(tail -n 20 "$work/build.log")"
-ctest --preset "$workflow" -N -R "^$case\$" >"$work/list.log" 2>&1 || true
+# GoogleTest's parameterized cases have their parameter after the name,
+# past two spaces.
+select="^$case( |\$)"
+ctest --preset "$workflow" -N -R "$select" >"$work/list.log" 2>&1 || true
 # The list names the case, and the fixtures that it needs.
-sed -n 's/^ *Test *#[0-9]*: //p' "$work/list.log" | grep -qxF "$case" ||
+sed -n 's/^ *Test *#[0-9]*: //p' "$work/list.log" | sed 's/  # .*//' | grep -qxF "$case" ||
   fail "the copy has no case $case: $(cat "$work/list.log")"
-if ctest --preset "$workflow" -R "^$case\$" >"$work/test.log" 2>&1; then
+if ctest --preset "$workflow" -R "$select" >"$work/test.log" 2>&1; then
   fail "$case passed: $(tail -n 20 "$work/test.log")"
 fi
 tr -s '\n\t ' '   ' <"$work/test.log" | grep -qF "$says" || fail "$case failed, but did not say '$says': $(tail -n 40 "$work/test.log")"
