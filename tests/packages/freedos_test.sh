@@ -44,7 +44,7 @@ sed 's/$/\r/' "$source/LICENSE" | cmp -s - "$folder/DOC/KIVOSND/LICENSE.TXT" ||
   fail "LICENSE.TXT is not the licence with CR LF line ends"
 sed 's/$/\r/' "$source/tools/extract.bat" | cmp -s - "$folder/DOC/KIVOSND/EXTRACT.BAT" ||
   fail "EXTRACT.BAT is not tools/extract.bat with CR LF line ends"
-text_page "$folder/DOC/KIVOSND/README.TXT" dos
+text_page "$folder/DOC/KIVOSND/README.TXT" $(each_tool "" .COM | tr a-z A-Z | sed "s|^|$folder/BIN/|")
 # The package's record, in FreeDOS's LSM form.
 lsm=$folder/APPINFO/KIVOSND.LSM
 [ "$(head -n 1 "$lsm")" = "$(printf 'Begin3\r')" ] && [ "$(tail -n 1 "$lsm")" = "$(printf 'End\r')" ] ||

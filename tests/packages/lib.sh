@@ -101,29 +101,49 @@ not:
 $2"
 }
 
-# FILE [dos] must be the plain text page that DOS and Windows show as it
-# is: ASCII, CR LF, at most 79 columns, nothing about building the
-# programs, and every message that a program can print explained: those
-# in the programs' sources, and with dos, those of the DOS start-up code.
+# FILE PROGRAM... must be the plain text page that DOS and Windows show as
+# it is: ASCII, CR LF, at most 79 columns, nothing about building the
+# programs, and every message that the programs PROGRAM... can print
+# explained (explains_messages).
 text_page() {
   crlf_text "$1"
   ! tr -d '\r\n' <"$1" | LC_ALL=C grep -q '[^ -~]' || fail "$(basename "$1") holds other characters than ASCII's"
   [ "$(tr -d '\r' <"$1" | wc -L)" -le 79 ] || fail "$(basename "$1") has lines of more than 79 columns"
   ! grep -Eiq 'cmake|apt-get|ctest|preset|lintian|workflow' "$1" || fail "$(basename "$1") speaks of building"
   grep -q "kivosnd $version" "$1" || fail "$(basename "$1") names no version $version"
-  {
-    grep -ho "\"Couldn't [^\"\\]*" "$source"/tools/*.cpp "$source/extraction/extract.cpp" | cut -c2-
-    [ "${2-}" != dos ] || sed -n 's/^ *\.ascii *"\([^"\\]*\)\\r\\n"$/\1/p' "$source/dos/start.S"
-  } | sort -u >"$stage/messages"
-  # One message for each program's open, read, create and write, and one
-  # for the allocation, at the least.
-  [ "$(wc -l <"$stage/messages")" -ge $(($(each_tool | wc -l) * 2 + 3)) ] ||
-    fail "found only these messages in the sources: $(cat "$stage/messages")"
   names_each_block "$1"
+  explains_messages "$@"
+}
+
+# PAGE PROGRAM...: PAGE, a text page or a manual page as it reads on the
+# screen, explains every message that the programs PROGRAM... can print,
+# as their files hold them: each failure's line ("Couldn't ..."), and on
+# DOS the start-up's line for an older processor. The programs must hold
+# the messages that every program prints, as its row of tools/tools.tsv
+# gives them, and the routine's, so that a message that the files no
+# longer hold as text is not passed over.
+explains_messages() {
+  page=$1
+  shift
+  for program in "$@"; do
+    LC_ALL=C strings -a "$program"
+  done | LC_ALL=C grep -E "^(Couldn't |This program needs )" | LC_ALL=C sort -u >"$stage/messages" ||
+    fail "the programs hold no message: $*"
+  {
+    echo "Couldn't open KIVO.EXE."
+    echo "Couldn't read KIVO.EXE."
+    echo "Couldn't allocate memory"
+    for tool in $tools; do
+      read_tool "$tool"
+      echo "Couldn't create $(upper "$tool_output")"
+      echo "Couldn't write $(upper "$tool_output")"
+    done
+  } | LC_ALL=C sort -u | LC_ALL=C comm -23 - "$stage/messages" >"$stage/unheld"
+  [ ! -s "$stage/unheld" ] || fail "the programs do not hold the messages $(cat "$stage/unheld")"
   # A message may be broken across lines, so the page is read as one line.
-  tr -s '\r\n ' '   ' <"$1" >"$stage/flat"
+  tr -s '\r\n ' '   ' <"$page" >"$stage/flat"
   while read -r message; do
-    grep -qF "$message" "$stage/flat" || fail "$(basename "$1") does not explain '$message'"
+    grep -qF "$message" "$stage/flat" || fail "$(basename "$page") does not explain '$message'"
   done <"$stage/messages"
 }
 
@@ -208,6 +228,7 @@ runs() {
     grep -q '^NAME' "$stage/man.txt" || fail "$page.1 does not render"
     [ ! -s "$stage/man.err" ] || fail "man warns on $page.1: $(cat "$stage/man.err")"
     names_each_block "$stage/man.txt" "$page.1"
+    explains_messages "$stage/man.txt" $(each_tool "$1/")
     zcat -f "$file" | groff -man -ww -z 2>"$stage/groff.err"
     [ ! -s "$stage/groff.err" ] || fail "groff warns on $page.1: $(cat "$stage/groff.err")"
     zcat -f "$file" | grep -q "^\.TH KIVOSND 1 [0-9-]* \"kivosnd $version\"" || fail "$page.1 is not of version $version"

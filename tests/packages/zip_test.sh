@@ -27,7 +27,7 @@ sed 's/$/\r/' "$source/LICENSE" | cmp -s - "$folder/LICENSE.txt" ||
   fail "LICENSE.txt is not the licence with CR LF line ends"
 sed 's/$/\r/' "$source/tools/extract.bat" | cmp -s - "$folder/EXTRACT.BAT" ||
   fail "EXTRACT.BAT is not tools/extract.bat with CR LF line ends"
-text_page "$folder/README.txt"
+text_page "$folder/README.txt" $(each_tool "$folder/" .exe)
 # What Windows shows in the properties of each program, and what each
 # imports: nothing that the first 64-bit Windows, XP x64, lacks.
 for program in $(each_tool); do
