@@ -1,7 +1,7 @@
 #!/bin/sh
-# Usage: fault_test.sh FAULT WORKFLOW CASE
+# Usage: fault_test.sh PATCH WORKFLOW CASE
 #
-# Proves a check by the fault that it catches. The change FAULT.patch,
+# Proves a check by the fault that it catches. The change PATCH.patch,
 # beside this script, is applied to a copy of the tree, alone. The copy is
 # then configured and built by the preset WORKFLOW, and its case CASE run.
 # The case must fail, and say what the line 'Says: ' of the patch's
@@ -9,7 +9,7 @@
 # reason. A change that no longer applies fails this test too, and so do
 # a CASE that the copy does not have and a case that passes.
 set -eu
-[ $# -eq 3 ] || { echo "usage: fault_test.sh FAULT WORKFLOW CASE" >&2; exit 1; }
+[ $# -eq 3 ] || { echo "usage: fault_test.sh PATCH WORKFLOW CASE" >&2; exit 1; }
 fault=$1 workflow=$2 case=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
