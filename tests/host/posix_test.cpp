@@ -7,10 +7,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace suite {
 namespace {
+
+#ifdef KIVO_MACHINE
+// The suite, and the programs that it runs with the same emulator, run on
+// the processor of the build's row of cmake/targets.tsv, as its emulator
+// plays it: armel's on the ARMv6 of a Raspberry Pi 1 or Zero, which a
+// program built for an ARMv7 would not run on.
+TEST(Processor, IsTheOneOfTheBuildsRow)
+{
+    utsname system{};
+    ASSERT_EQ(uname(&system), 0);
+    EXPECT_STREQ(system.machine, KIVO_MACHINE);
+}
+#endif
 
 // Makes a full device of the case's own, a node in its folder, and returns
 // true if it could. Only root can make one. A program that wrongly removed
