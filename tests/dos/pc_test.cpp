@@ -94,6 +94,12 @@ TEST_P(EachProgram, ReportsAFailingDiskThroughTheKernel)
     faults.push_back({"byte 0 of the block", "read", start.sector_of(kivo, p.offset), true, reading});
     faults.push_back({"byte 0 of the output", "write", clean.sector_of(out, 0), true, writing});
     faults.push_back({"the output's directory entry", "write", clean.entry_sector(out), true, creating});
+    // Each fault fails a sector of its own, so that a slip in finding one,
+    // such as FAT 2's entry found in FAT 1, cannot pass as two faults.
+    std::set<std::pair<unsigned, bool>> failed;
+    for (const disk_fault &f : faults)
+        ASSERT_TRUE(failed.insert({f.sector, f.once}).second)
+            << f.what << " fails sector " << f.sector << ", which another fault fails too";
 
     for (const disk_fault &f : faults) {
         SCOPED_TRACE(f.what + ", sector " + std::to_string(f.sector) + ", " + f.io + (f.once ? ", once" : ""));
