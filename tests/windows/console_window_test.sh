@@ -135,6 +135,9 @@ for facts in "$@"; do
   # key after 5 s, waited on through a click, a released key and the focus
   # going and coming back, and ended on the key that it then pressed.
   run_unheld own_console 1 "$owncon" /HELD "$tool.exe"
+  # OWNCONSOLE /TYPED is /HELD with Return pressed before the program
+  # runs, which must not answer the window's question.
+  run_unheld own_console_typed_ahead 1 "$owncon" /TYPED "$tool.exe"
   run_unheld own_console_input_nul 1 "$owncon" /NUL "$tool.exe"
   run_unheld own_console_output_to_file 1 "$owncon" /OUT printed.txt "$tool.exe"
   printf '%s written...\r\nDone.\r\n' "$(echo "$output" | tr a-z A-Z)" | cmp -s - "$dir/printed.txt" ||

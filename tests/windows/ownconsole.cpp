@@ -1,4 +1,4 @@
-// OWNCONSOLE [/NUL | /OUT FILE | /HELD] PROGRAM
+// OWNCONSOLE [/NUL | /OUT FILE | /HELD | /TYPED] PROGRAM
 //
 // A test helper for Windows. It starts PROGRAM as Explorer and other
 // programs without a console start a console program: alone in a new
@@ -12,7 +12,9 @@
 // still be running 2 seconds later. Then the helper presses Return, and
 // ends with PROGRAM's status if that ends it within 5 seconds. It ends with
 // 97 if PROGRAM ended before any of that, 96 if it ended on what was not
-// a key press, and 98 if the key did not end it. The helper makes the
+// a key press, and 98 if the key did not end it. /TYPED is /HELD with
+// Return pressed in the console before PROGRAM runs, as a key held a
+// moment too long repeats: that key must not end it. The helper makes the
 // console and leaves it before PROGRAM runs, so that the console is
 // PROGRAM's alone.
 
@@ -78,10 +80,11 @@ int end(HANDLE process, int status)
 int main(int argc, char **argv)
 {
     const bool nul = argc == 3 && std::strcmp(argv[1], "/NUL") == 0;
-    const bool held = argc == 3 && std::strcmp(argv[1], "/HELD") == 0;
+    const bool typed = argc == 3 && std::strcmp(argv[1], "/TYPED") == 0;
+    const bool held = typed || (argc == 3 && std::strcmp(argv[1], "/HELD") == 0);
     const char *file = argc == 4 && std::strcmp(argv[1], "/OUT") == 0 ? argv[2] : nullptr;
     if (argc != (nul || held ? 3 : file ? 4 : 2)) {
-        std::fputs("usage: OWNCONSOLE [/NUL | /OUT FILE | /HELD] PROGRAM\n", stderr);
+        std::fputs("usage: OWNCONSOLE [/NUL | /OUT FILE | /HELD | /TYPED] PROGRAM\n", stderr);
         return 2;
     }
     FreeConsole();
@@ -104,6 +107,14 @@ int main(int argc, char **argv)
     if (!CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
                         &process))
         return fail("CreateProcess");
+    if (typed) {
+        const INPUT_RECORD ahead[2] = {return_key(true), return_key(false)};
+        DWORD written = 0;
+        if (!WriteConsoleInputW(in, ahead, 2, &written) || written != 2) {
+            fail("WriteConsoleInput");
+            return end(process.hProcess, 2);
+        }
+    }
     CloseHandle(in);
     CloseHandle(out);
     FreeConsole();
