@@ -238,8 +238,11 @@ runs() {
 # BIN PAGE: the shell examples that the README and the manual page PAGE
 # give, run as written with the programs of BIN on PATH, after a complete
 # run and after a failed one, where they must say what the documents say.
-# (The batch example is EXTRACT.BAT, which the Windows and DOS suites run.
-# No PowerShell is to be had here.)
+# The page is read as a UTF-8 terminal shows it, where a hyphen that lost
+# its escape is no longer a minus. (The batch example is EXTRACT.BAT,
+# which the Windows and DOS suites run.) No PowerShell is to be had here,
+# so its example, in the README and as the page reads, must be the
+# command that it has to be, to the letter.
 runs_examples() {
   mkdir "$stage/examples" "$stage/examples/bin"
   for name in $(each_tool); do
@@ -251,7 +254,15 @@ exec %s "%s" "$@"
   read_tool "${tools%% *}"
   readme=$(sed -n 's/^- a Linux shell: `\(.*\)`$/\1/p' "$source/README.md")
   [ -n "$readme" ] || fail "README.md gives no Linux shell example"
-  MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$2" 2>/dev/null >"$stage/examples/page"
+  MAN_DISABLE_SECCOMP=1 MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$2" 2>/dev/null >"$stage/examples/page"
+  powershell=".\\$tool_name.exe; if (\$LASTEXITCODE -eq 1) { \"done\" }"
+  readme_powershell=$(sed -n 's/^- PowerShell: `\(.*\)`$/\1/p' "$source/README.md")
+  [ "$readme_powershell" = "$powershell" ] ||
+    fail "README.md's PowerShell example is '$readme_powershell', not '$powershell'"
+  page_powershell=$(awk 'found && NF { sub(/^ +/, ""); print; exit } /^ *In PowerShell:$/ { found = 1 }' \
+    "$stage/examples/page")
+  [ "$page_powershell" = "$powershell" ] ||
+    fail "the manual page's PowerShell example reads '$page_powershell', not '$powershell'"
   # The manual page's example of a script, the first line after the one
   # that introduces it, and its transcript of a run, from the command to
   # the status.
