@@ -8,7 +8,8 @@
 # files of a release, one each: the files that RELEASE/SHA256SUMS lists if
 # RELEASE is a release's folder, or else those that the file RELEASE
 # lists, one a line, with <version> for the version, as the build wrote
-# it from cmake/targets.tsv. Each document for readers that name each
+# it from cmake/targets.tsv. With a release, the README's command that
+# checks a download must check one. Each document for readers that name each
 # program names each of TOOL..., and its output; each TOOL is named by its
 # facts (see take_tools in lib.sh).
 . "$(dirname "$0")/lib.sh"
@@ -57,6 +58,24 @@ cmp -s "$stage/release" "$stage/rows" || fail "README.md's download table names:
 $(cat "$stage/rows")
 not the release's files:
 $(cat "$stage/release")"
+
+# The README's command that checks a download, run as written in a folder
+# that holds a release's SHA256SUMS and one file of the release, as a
+# player who got one file has: it must pass, and fail once the file is
+# damaged.
+if [ -d "$release" ]; then
+  check=$(sed -n 's/.*(`\(sha256sum [^`]*\)`).*/\1/p' "$source/README.md")
+  [ -n "$check" ] || fail "README.md gives no command that checks a download"
+  got=$(awk 'NR == 1 { print $2 }' "$release/SHA256SUMS")
+  mkdir "$stage/check"
+  cp "$release/SHA256SUMS" "$release/$got" "$stage/check/"
+  (cd "$stage/check" && sh -c "$check") >"$stage/check.out" 2>&1 ||
+    fail "README.md's '$check' fails beside $got: $(cat "$stage/check.out")"
+  [ "$(cat "$stage/check.out")" = "$got: OK" ] || fail "README.md's '$check' says: $(cat "$stage/check.out")"
+  printf 'x' >>"$stage/check/$got"
+  ! (cd "$stage/check" && sh -c "$check") >"$stage/check.out" 2>&1 ||
+    fail "README.md's '$check' passes a damaged $got"
+fi
 
 # The README's rows of each program. The table before 'Get them' has a row
 # for each: its name, its game and its output. Each row of the download
