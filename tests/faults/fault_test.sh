@@ -39,10 +39,13 @@ chmod 755 "$copy"
 [ ! -d "$source/tests/web/node_modules" ] || ln -s "$source/tests/web/node_modules" "$copy/tests/web/node_modules"
 (cd "$copy" && patch -p1 --forward --batch --quiet) <"$patch" >"$work/patch.log" 2>&1 ||
   fail "the change no longer applies: $(cat "$work/patch.log")"
-# The copy of a checkout is a checkout too, whose index holds its files,
-# so that what the build and the checks ask git of it is answered.
+# The copy of a checkout is a checkout too, with the fault committed, so
+# that what the build, the release and the checks ask git of it is
+# answered as in the checkout.
 if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  git init -q "$copy" && git -C "$copy" add -A || fail "git cannot make the copy a checkout"
+  { git init -q "$copy" && git -C "$copy" add -A &&
+    git -C "$copy" -c user.name=fault_test -c user.email=fault_test@localhost commit -q --no-verify -m "$fault"; } ||
+    fail "git cannot make the copy a checkout"
 fi
 
 cd "$copy"
