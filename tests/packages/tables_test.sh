@@ -41,7 +41,9 @@ cmake -S "$copy" -B "$stage/build" -DBUILD_TESTING=ON -DKIVO_DOCS_TESTS=ON >"$st
   fail "configuring fails with a column added to each table:
 $(cat "$stage/configure.log")"
 python3 "$copy/cmake/presets" --check || fail "a column added to each table changes CMakePresets.json"
-cmake --build "$stage/build" >"$stage/build.log" 2>&1 || fail "the build fails with a column added to each table:
+# The package tests need the programs alone.
+cmake --build "$stage/build" --target $(cmake -P "$copy/cmake/table.cmake" "$copy/tools/tools.tsv" name) \
+  >"$stage/build.log" 2>&1 || fail "the build fails with a column added to each table:
 $(tail -n 20 "$stage/build.log")"
 (cd "$stage/build" && ctest -R '^package\.' -E '^package\.tables$' --output-on-failure) >"$stage/test.log" 2>&1 ||
   fail "with a column added to each table, the package tests fail:
