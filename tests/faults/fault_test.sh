@@ -49,16 +49,7 @@ if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 
 cd "$copy"
-status=0
-cmake --preset "$workflow" >"$work/configure.log" 2>&1 || status=$?
-if [ "$status" -ne 0 ]; then
-  # A fault that configuring itself refuses is caught there.
-  [ "$case" = configure ] || fail "configuring failed, not $case: $(tail -n 20 "$work/configure.log")"
-  tr -s '\n\t ' '   ' <"$work/configure.log" | grep -qF "$says" ||
-    fail "configuring failed, but did not say '$says': $(tail -n 20 "$work/configure.log")"
-  exit 0
-fi
-[ "$case" != configure ] || fail "configuring took the change"
+cmake --preset "$workflow" >"$work/configure.log" 2>&1 || fail "configuring failed: $(tail -n 20 "$work/configure.log")"
 cmake --build --preset "$workflow" >"$work/build.log" 2>&1 || fail "the build failed: $(tail -n 20 "$work/build.log")"
 # GoogleTest's parameterized cases have their parameter after the name,
 # past two spaces.
