@@ -3,14 +3,8 @@
 # the processor's row of targets.tsv, which gives everything else.
 set(CMAKE_SYSTEM_NAME Linux)
 
-# The small projects that CMake builds to check the compiler read this file
-# too, and need the same line.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KIVO_TARGET)
 include(${CMAKE_CURRENT_LIST_DIR}/table.cmake)
-kivo_read_table(${CMAKE_CURRENT_LIST_DIR}/targets.tsv target)
-if(NOT KIVO_TARGET IN_LIST target_keys)
-  message(FATAL_ERROR "KIVO_TARGET is '${KIVO_TARGET}', which names no row of cmake/targets.tsv")
-endif()
+kivo_toolchain_row(${CMAKE_CURRENT_LIST_DIR}/targets.tsv target KIVO_TARGET)
 set(CMAKE_SYSTEM_PROCESSOR ${target_${KIVO_TARGET}_processor})
 set(triplet ${target_${KIVO_TARGET}_triplet})
 kivo_target_runner(${KIVO_TARGET})

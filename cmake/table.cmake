@@ -1,7 +1,7 @@
 # The one reader of the project's tables: tools/tools.tsv, the programs;
-# cmake/targets.tsv, the Linux processors; cmake/debian.tsv, Debian's
-# builds for other architectures; and tests/faults/faults.tsv, the faults
-# that prove the checks. A table is lines of fields parted by spaces or tabs.
+# cmake/targets.tsv, the Linux processors; cmake/windows.tsv, the Windows
+# builds; cmake/debian.tsv, Debian's builds for other architectures; and
+# tests/faults/faults.tsv, the faults that prove the checks. A table is lines of fields parted by spaces or tabs.
 # Lines that begin with # are comments. The first other line names the
 # columns, and each line after it is a row, whose first field is its key.
 # Every use of a table names its columns, so a column added to a table
@@ -46,6 +46,18 @@ function(kivo_read_table file prefix)
   set(${prefix}_keys ${keys} PARENT_SCOPE)
   set(${prefix}_columns ${columns} PARENT_SCOPE)
 endfunction()
+
+# FILE PREFIX VARIABLE: reads FILE as PREFIX, as kivo_read_table does, for
+# a toolchain whose build is the row that VARIABLE names, and fails unless
+# it names one. CMake's checks of the compiler read the toolchain too, in
+# builds of their own, which get VARIABLE from this build.
+macro(kivo_toolchain_row file prefix variable)
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ${variable})
+  kivo_read_table(${file} ${prefix})
+  if(NOT ${variable} IN_LIST ${prefix}_keys)
+    message(FATAL_ERROR "${variable} is '${${variable}}', which names no row of ${file}")
+  endif()
+endmacro()
 
 # ROW: sets `runner` to the command that runs programs of the processor of
 # cmake/targets.tsv's row ROW here, with its C library, or to nothing if

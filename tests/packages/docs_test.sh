@@ -5,10 +5,10 @@
 # changelog begins with this version, dated as the release. The README's
 # batch example is the one that the packages carry. The README's download
 # table, rendered as GitHub renders it, is one table whose rows name the
-# files of a release, one each: the files that RELEASE/SHA256SUMS lists if
+# files of a release, one a row: the files that RELEASE/SHA256SUMS lists if
 # RELEASE is a release's folder, or else those that the file RELEASE
 # lists, one a line, with <version> for the version, as the build wrote
-# it from cmake/targets.tsv. With a release, the README's command that
+# it from cmake/targets.tsv and cmake/windows.tsv. With a release, the README's command that
 # checks a download must check one. Each document for readers that name each
 # program names each of TOOL..., and its output; each TOOL is named by its
 # facts (see take_tools in lib.sh).
@@ -50,10 +50,11 @@ cmark-gfm -e table "$source/README.md" >"$stage/readme.html" || fail "cmark-gfm 
 sed -n '/^<h2>Get them<\/h2>$/,/^<h2>/p' "$stage/readme.html" >"$stage/get.html"
 [ "$(grep -c '^<table>$' "$stage/get.html")" -eq 1 ] ||
   fail "README.md's 'Get them' renders as $(grep -c '^<table>$' "$stage/get.html") tables, not one"
-# The second cell of each row.
+# The second cell of each row. One file may serve two rows' systems, as
+# the 32-bit Windows .zip serves Windows on ARM.
 sed -n '/^<tbody>$/,/^<\/tbody>$/p' "$stage/get.html" |
   awk '/^<tr>$/ { cell = 0 } /^<td>/ && ++cell == 2' |
-  sed 's|^<td><code>\(.*\)</code></td>$|\1|; s/&lt;/</g; s/&gt;/>/g' | LC_ALL=C sort >"$stage/rows"
+  sed 's|^<td><code>\(.*\)</code></td>$|\1|; s/&lt;/</g; s/&gt;/>/g' | LC_ALL=C sort -u >"$stage/rows"
 cmp -s "$stage/release" "$stage/rows" || fail "README.md's download table names:
 $(cat "$stage/rows")
 not the release's files:

@@ -23,7 +23,7 @@ read_all() {
   cmake -P "$copy/cmake/table.cmake" "$copy/$1" $(columns "$1")
 }
 
-tables="tools/tools.tsv cmake/targets.tsv cmake/debian.tsv"
+tables="tools/tools.tsv cmake/targets.tsv cmake/windows.tsv cmake/debian.tsv"
 for table in $tables; do
   read_all "$table" >"$stage/before" || fail "the reader cannot read $table"
   [ -s "$stage/before" ] || fail "the reader gives no row of $table"

@@ -1,20 +1,23 @@
 #!/bin/sh
-# Usage: zip_test.sh BUILD_DIR|FILE.zip TOOL...
+# Usage: zip_test.sh BUILD_DIR|FILE.zip ZIP FORMAT TRIPLET TOOL...
 #
-# The Windows .zip, made by cpack from BUILD_DIR or given: one folder that
-# holds the programs, README.txt, EXTRACT.BAT and LICENSE.txt, and nothing
-# else. The texts must have CR LF line ends, README.txt must be the plain
-# text page that Notepad shows as it is, and each program must carry its
-# version resource and import nothing that the first 64-bit Windows lacks.
-# The programs are TOOL..., each named by its facts (see take_tools in
-# lib.sh).
+# A Windows .zip, made by cpack from BUILD_DIR or given, of the row of
+# cmake/windows.tsv whose facts are ZIP (the end of its name), FORMAT (its
+# programs' format, as objdump names it) and TRIPLET (its compiler's, whose
+# objdump reads them): one folder that holds the programs, README.txt,
+# EXTRACT.BAT and LICENSE.txt, and nothing else. The texts must have CR LF
+# line ends, README.txt must be the plain text page that Notepad shows as
+# it is, and each program must be of the row's processor, carry its
+# version resource, and ask for nothing that Windows 7 lacks. The programs
+# are TOOL..., each named by its facts (see take_tools in lib.sh).
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 2 ] || fail "usage: zip_test.sh BUILD_DIR|FILE.zip TOOL..."
+[ $# -ge 5 ] || fail "usage: zip_test.sh BUILD_DIR|FILE.zip ZIP FORMAT TRIPLET TOOL..."
 zip=$(package "$1" ZIP zip)
-shift
+end=$2 format=$3 objdump=$4-objdump
+shift 4
 take_tools "$@"
 
-folder=kivosnd-$version-windows-x86_64
+folder=kivosnd-$version-$end
 [ "$(basename "$zip")" = "$folder.zip" ] || fail "the Windows package is $(basename "$zip"), not $folder.zip"
 mkdir "$stage/unpacked"
 unzip -q "$zip" -d "$stage/unpacked"
@@ -28,18 +31,36 @@ sed 's/$/\r/' "$source/LICENSE" | cmp -s - "$folder/LICENSE.txt" ||
 sed 's/$/\r/' "$source/tools/extract.bat" | cmp -s - "$folder/EXTRACT.BAT" ||
   fail "EXTRACT.BAT is not tools/extract.bat with CR LF line ends"
 text_page "$folder/README.txt" $(each_tool "$folder/" .exe)
-# What Windows shows in the properties of each program, and what each
-# imports: nothing that the first 64-bit Windows, XP x64, lacks.
+# What Windows shows in the properties of each program, and what Windows
+# it needs. Windows 7 (version 6.1) refuses a program whose header asks for
+# a newer one, or that imports a DLL or a function that it lacks. The
+# programs import from KERNEL32.dll and msvcrt.dll alone, which every
+# Windows has: no runtime DLL of the compiler. The 32-bit start-up code
+# asks whether the compiler's libgcc_s_dw2-1.dll is already loaded
+# (GetModuleHandleA) and uses it only then, through the four calls of
+# that kind.
 for program in $(each_tool); do
   carries_version "$folder/$program.exe" "$program"
-  x86_64-w64-mingw32-objdump -p "$folder/$program.exe" |
-    awk '/DLL Name:/ { dll = $3; print "dll " dll } dll == "KERNEL32.dll" && /^\t[0-9a-f]+\t/ { print $3 }' |
-    sort >"$stage/imports"
-  printf '%s\n' DeleteCriticalSection EnterCriticalSection FlushConsoleInputBuffer GetConsoleMode \
-    GetConsoleProcessList GetLastError GetStartupInfoA GetStdHandle InitializeCriticalSection \
-    LeaveCriticalSection ReadConsoleInputW SetUnhandledExceptionFilter Sleep TlsGetValue \
-    VirtualProtect VirtualQuery __C_specific_handler "dll KERNEL32.dll" "dll msvcrt.dll" | sort |
-    comm -13 - "$stage/imports" >"$stage/newer"
+  $objdump -f "$folder/$program.exe" >"$stage/header"
+  grep -q "file format $format\$" "$stage/header" ||
+    fail "$program.exe is not $format: $(sed -n 's/.*file format //p' "$stage/header")"
+  $objdump -p "$folder/$program.exe" >"$stage/private"
+  awk '$1 ~ /^(Major|Minor)(OSystem|Subsystem)Version$/ { version[$1] = $2 }
+       END {
+         for (field in version) if (field ~ /^Major/) {
+           minor = version["Minor" substr(field, 6)]
+           if (version[field] * 100 + minor > 601) print "asks for Windows " version[field] "." minor " in " field
+         }
+         if (length(version) != 4) print "has no version fields"
+       }' "$stage/private" >"$stage/asks"
+  [ ! -s "$stage/asks" ] || fail "$program.exe $(cat "$stage/asks"), which Windows 7 (6.1) refuses"
+  awk '/DLL Name:/ { dll = $3; print "dll " dll } dll == "KERNEL32.dll" && /^\t[0-9a-f]+\t/ { print $3 }' \
+    "$stage/private" | sort >"$stage/imports"
+  printf '%s\n' DeleteCriticalSection EnterCriticalSection FlushConsoleInputBuffer FreeLibrary GetConsoleMode \
+    GetConsoleProcessList GetLastError GetModuleHandleA GetProcAddress GetStartupInfoA GetStdHandle \
+    InitializeCriticalSection LeaveCriticalSection LoadLibraryA ReadConsoleInputW SetUnhandledExceptionFilter \
+    Sleep TlsGetValue VirtualProtect VirtualQuery __C_specific_handler "dll KERNEL32.dll" "dll msvcrt.dll" |
+    sort | comm -13 - "$stage/imports" >"$stage/newer"
   [ ! -s "$stage/newer" ] || fail "$program.exe imports $(tr '\n' ' ' <"$stage/newer")"
   strings -e l "$folder/$program.exe" >"$stage/strings"
   for value in FileDescription "$(grep '^Copyright ' "$source/LICENSE")" ProductVersion "$version"; do
