@@ -61,7 +61,7 @@ for program in $(each_tool); do
     InitializeCriticalSection LeaveCriticalSection LoadLibraryA ReadConsoleInputW SetUnhandledExceptionFilter \
     Sleep TlsGetValue VirtualProtect VirtualQuery __C_specific_handler "dll KERNEL32.dll" "dll msvcrt.dll" |
     sort | comm -13 - "$stage/imports" >"$stage/newer"
-  [ ! -s "$stage/newer" ] || fail "$program.exe imports $(tr '\n' ' ' <"$stage/newer")"
+  [ ! -s "$stage/newer" ] || fail "$program.exe imports $(sed 's/^dll //' "$stage/newer" | tr '\n' ' ')"
   strings -e l "$folder/$program.exe" >"$stage/strings"
   for value in FileDescription "$(grep '^Copyright ' "$source/LICENSE")" ProductVersion "$version"; do
     grep -qxF "$value" "$stage/strings" || fail "$program.exe has no '$value' in its version resource"
