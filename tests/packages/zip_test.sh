@@ -37,8 +37,8 @@ text_page "$folder/README.txt" $(each_tool "$folder/" .exe)
 # programs import from KERNEL32.dll and msvcrt.dll alone, which every
 # Windows has: no runtime DLL of the compiler. The 32-bit start-up code
 # asks whether the compiler's libgcc_s_dw2-1.dll is already loaded
-# (GetModuleHandleA) and uses it only then, through the four calls of
-# that kind.
+# (GetModuleHandleA), and only then takes it (LoadLibraryA,
+# GetProcAddress, FreeLibrary), so it never loads one from the folder.
 for program in $(each_tool); do
   carries_version "$folder/$program.exe" "$program"
   $objdump -f "$folder/$program.exe" >"$stage/header"
