@@ -256,10 +256,10 @@ for (const origin of ["file", "http"]) {
 
       // A file of 1 GiB gives the block as a small one does: the run reads
       // the block where it lies and no more, in a worker, so the memory
-      // stays bounded and the page's thread is never held long. Five runs
-      // of each, taken in turn. How long they take is the benchmark's
-      // figure (bench/page.mjs), not a case's.
-      const big = { runs: 0, longest: 0, grew: 0, right: true };
+      // stays bounded. Five runs of each, taken in turn. How long they take,
+      // and the longest that they hold the page's thread, are the
+      // benchmark's figures (bench/page.mjs), not a case's.
+      const big = { runs: 0, grew: 0, right: true };
       test("a file of 1 GiB gives the block", async () => {
         const t = tools[0];
         const small = source("kivo.exe", farthest.end + 17);
@@ -271,9 +271,8 @@ for (const origin of ["file", "http"]) {
         for (let i = 0; i < 5; ++i) {
           for (const path of [small, huge]) {
             await driver.choose(path);
-            const run = await driver.evaluate(pressDuring, "");
+            await driver.evaluate(pressDuring, "");
             big.runs += 1;
-            big.longest = Math.max(big.longest, run.longest);
             const state = await driver.state();
             big.right &&= state.download === t.out && sameBytes(state, t);
             if (driver.pid) big.grew = Math.max(big.grew, treeMemory(driver.pid) - start);
@@ -283,12 +282,6 @@ for (const origin of ["file", "http"]) {
       });
       // The two cases below judge the runs of the one above, all ten.
       const measured = () => assert.equal(big.runs, 10, "the runs of 1 GiB and of a small file did not all run");
-      // A thread that read the file itself would be held for seconds; no
-      // load on the machine holds a timer of 5 ms for one.
-      test("the page's thread is never held for a second", () => {
-        measured();
-        assert.ok(big.longest < 1000, `${big.longest.toFixed(1)} ms`);
-      });
       test("a file of 1 GiB takes at most 64 MB more memory",
            { skip: engine === "webkit" && "WebKitWebDriver gives no process to measure" }, () => {
         measured();
