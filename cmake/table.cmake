@@ -21,6 +21,10 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
 endif()
 
 function(kivo_read_table file prefix)
+  # A build configures itself again when a table that it read changes.
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  endif()
   file(STRINGS ${file} lines REGEX "^[^#]*[^ \t#]")
   list(POP_FRONT lines header)
   string(REGEX REPLACE "[ \t]+" ";" columns "${header}")

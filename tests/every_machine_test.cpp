@@ -55,14 +55,14 @@ TEST_P(EachProgram, FailsBeforeTouchingTheOutput)
         const char *what;
         bool has_source;
         std::size_t size;
-        const char *msg;
+        std::string msg;
     };
     const failure failures[] = {
-        {"no source", false, 0, openmsg},
-        {"empty source", true, 0, readmsg},
-        {"source ends before the block", true, p.offset - 1, readmsg},
-        {"source ends at the block", true, p.offset, readmsg},
-        {"source one byte short", true, p.offset + p.length - 1, readmsg},
+        {"no source", false, 0, p.openmsg},
+        {"empty source", true, 0, p.readmsg},
+        {"source ends before the block", true, p.offset - 1, p.readmsg},
+        {"source ends at the block", true, p.offset, p.readmsg},
+        {"source one byte short", true, p.offset + p.length - 1, p.readmsg},
     };
     for (const failure &f : failures) {
         for (bool earlier_copy : {false, true}) {
@@ -158,8 +158,8 @@ TEST_F(CaseFolder, EveryProgramRunsInOneFolderWithoutTouchingAnother)
     write_file("kivo.exe", exe);
     for (const program &p : programs) {
         const result r = run(p.name);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, as_printed(p.writtenmsg + donemsg));
+        EXPECT_EQ(r.status, p.status_complete);
+        EXPECT_EQ(r.out, as_printed(p.complete));
     }
     for (const program &p : programs)
         EXPECT_TRUE(same_bytes(read_file(new_output_name(p)), exe.substr(p.offset, p.length))) << p.output;

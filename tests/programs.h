@@ -1,57 +1,23 @@
 #ifndef TESTS_PROGRAMS_H
 #define TESTS_PROGRAMS_H
 
-// The programs as the suite knows them, from tools/tools.tsv, and the
-// fixture that runs each of them: what the cases of every machine share.
-// Each machine's folder has a machine.h that says how that machine runs a
-// program; the build puts that folder on the include path.
+// The programs as the suite knows them, from the contract that the build
+// writes (CONTRACT, see cmake/contract.cmake), and the fixture that runs
+// each of them: what the cases of every machine share. Each machine's
+// folder has a machine.h that says how that machine runs a program; the
+// build puts that folder on the include path.
 
 #include "case_folder.h"
+#include "contract.h"
 #include "machine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
-#include <vector>
 #include <strings.h>
 
 namespace suite {
 
-/// A program, as tools/tools.tsv gives it, and what it prints. The suite
-/// takes these numbers from the table, not from the program's profile, so
-/// that a wrong number in either one fails the cases.
-struct program {
-    std::string name;
-    std::string output; // in lower case, as the program creates it
-    std::size_t offset;
-    std::size_t length;
-    std::string upper; // the output's name in upper case, as DOS media spell it
-    std::string createmsg;
-    std::string writemsg;
-    std::string writtenmsg;
-};
-
-inline std::vector<program> read_table()
-{
-    struct row {
-        const char *name, *output;
-        std::size_t offset, length;
-    };
-    const row rows[] = {
-#include "program_rows.h"
-    };
-    std::vector<program> table;
-    for (const row &r : rows) {
-        std::string upper = r.output;
-        for (char &c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        table.push_back({r.name, r.output, r.offset, r.length, upper, "Couldn't create " + upper + "\n",
-                         "Couldn't write " + upper + "\n", upper + " written...\n"});
-    }
-    return table;
-}
-
-inline const std::vector<program> programs = read_table();
+inline const std::vector<program> programs = read_contract(CONTRACT);
 
 /// Returns the farthest end of any program's block: a kivo.exe this long
 /// is long enough for every program.
@@ -73,11 +39,6 @@ inline std::string program_name(const testing::TestParamInfo<program> &info)
 {
     return info.param.name;
 }
-
-inline const char openmsg[] = "Couldn't open KIVO.EXE.\n";
-inline const char readmsg[] = "Couldn't read KIVO.EXE.\n";
-inline const char allocmsg[] = "Couldn't allocate memory\n";
-inline const char donemsg[] = "Done.\n";
 
 /// The folder of the built programs. It is taken at start-up, while the
 /// current directory is still the one that the tests start in.
@@ -159,6 +120,29 @@ inline std::string example_batch_for(const program &p, std::string batch)
     return batch;
 }
 
+/// What a batch file says of a run, each with its line feed: its first
+/// `echo`, which the example gives after a complete run, and its last,
+/// after a failure. Throws if it has fewer than two.
+struct verdicts {
+    std::string complete, failed;
+};
+
+inline verdicts batch_verdicts(const std::string &batch)
+{
+    std::vector<std::string> said;
+    for (std::size_t at = 0, end; at < batch.size(); at = end + 1) {
+        end = std::min(batch.find('\n', at), batch.size());
+        std::string line = batch.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (strncasecmp(line.c_str(), "echo ", 5) == 0)
+            said.push_back(line.substr(5) + "\n");
+    }
+    if (said.size() < 2)
+        throw std::runtime_error("the batch file says nothing after a run");
+    return {said.front(), said.back()};
+}
+
 /// A case that runs once for each program, in a case folder of its own.
 class EachProgram : public CaseFolder, public testing::WithParamInterface<program> {
 protected:
@@ -171,14 +155,14 @@ protected:
 
     void expect_done(const result &r) const
     {
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, as_printed(p.writtenmsg + donemsg));
+        EXPECT_EQ(r.status, p.status_complete);
+        EXPECT_EQ(r.out, as_printed(p.complete));
         EXPECT_EQ(r.err, "");
     }
 
     void expect_failed(const result &r, const std::string &msg) const
     {
-        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.status, p.status_failed);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, as_printed(msg));
     }

@@ -145,18 +145,18 @@ inline unsigned expect_least_block(const program &p, const std::vector<batch_run
             continue;
         ++loaded;
         if (least != 0) {
-            EXPECT_EQ(run.r.status, 1) << "a run failed in a larger block than one completed in";
+            EXPECT_EQ(run.r.status, p.status_complete) << "a run failed in a larger block than one completed in";
         }
-        if (run.r.status == 1) {
-            EXPECT_EQ(run.r.out, as_printed(p.writtenmsg + donemsg));
+        if (run.r.status == p.status_complete) {
+            EXPECT_EQ(run.r.out, as_printed(p.complete));
             EXPECT_EQ(run.r.err, "");
             EXPECT_TRUE(same_bytes(run.output, block));
             if (least == 0)
                 least = run.paragraphs;
         } else {
-            EXPECT_EQ(run.r.status, 255);
+            EXPECT_EQ(run.r.status, p.status_failed);
             EXPECT_EQ(run.r.out, "");
-            EXPECT_EQ(run.r.err, as_printed(allocmsg));
+            EXPECT_EQ(run.r.err, as_printed(p.allocmsg));
             EXPECT_EQ(run.output, "earlier copy");
         }
     }

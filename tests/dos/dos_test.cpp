@@ -50,7 +50,7 @@ TEST_P(EachProgram, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
         sizes.push_back(n);
     sizes.erase(std::remove(sizes.begin() + 1, sizes.end(), 256u), sizes.end());
     const std::vector<batch_run> runs = run_in_blocks(p, sizes);
-    EXPECT_EQ(runs[0].r.status, 255) << "in 4 KiB";
+    EXPECT_EQ(runs[0].r.status, p.status_failed) << "in 4 KiB";
     const unsigned completed = expect_least_block(p, runs);
     // A player who frees the memory that the package's page asks for must
     // have a run that completes.
@@ -76,8 +76,10 @@ TEST_P(EachProgram, RemovesAnOutputCutShortByAFullFloppy)
 // must tell a complete run from a failed one by ERRORLEVEL alone.
 TEST_P(EachProgram, TheExampleBatchFileTellsARunFromAFailure)
 {
-    write_file("EXTRACT.BAT", example_batch_for(p, read_file(EXTRACT_BAT)));
-    const std::string failed = "No sound data: see the message above.\r\n";
+    const std::string example = example_batch_for(p, read_file(EXTRACT_BAT));
+    write_file("EXTRACT.BAT", example);
+    const verdicts said = batch_verdicts(example);
+    const std::string failed = as_printed(said.failed);
     const auto printed = [] { return shown_by_batch("EXTRACT.BAT"); };
     // What the shell or the program said comes before the batch's verdict.
     const auto says_failed = [&failed](const std::string &text) {
@@ -93,7 +95,7 @@ TEST_P(EachProgram, TheExampleBatchFileTellsARunFromAFailure)
     EXPECT_TRUE(says_failed(no_source)) << no_source;
 
     write_file("KIVO.EXE", source(p.offset + p.length));
-    EXPECT_EQ(printed(), as_printed(p.writtenmsg + donemsg + "The sound data is in " + p.upper + ".\n"));
+    EXPECT_EQ(printed(), as_printed(p.complete + said.complete));
 }
 
 // The FreeDOS package as a user gets it: made by cpack, or the one that
@@ -124,10 +126,10 @@ TEST_F(CaseFolder, TheFreeDosPackageRunsFromAGameFolderWithItsBinOnPath)
         // The name as a user types it, which DOS finds on PATH as NAME.COM.
         const std::string typed = program_file(p.name).substr(0, p.name.size());
         lines.push_back(typed + (lines.size() == 2 ? " > " : " >> ") + out);
-        printed += as_printed(p.writtenmsg + donemsg);
+        printed += as_printed(p.complete);
     }
     const result r = run_dos(lines);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, programs.back().status_complete);
     EXPECT_EQ(r.out, printed);
     for (const program &p : programs)
         EXPECT_TRUE(same_bytes(read_file("GAME/" + p.upper), exe.substr(p.offset, p.length))) << p.upper;

@@ -112,9 +112,9 @@ protected:
         left output;
     };
     const std::vector<step> steps = {
-        {dos_service::open_file, false, openmsg, left::earlier_copy},
-        {dos_service::seek_file, false, readmsg, left::earlier_copy},
-        {dos_service::read_file, false, readmsg, left::earlier_copy},
+        {dos_service::open_file, false, p.openmsg, left::earlier_copy},
+        {dos_service::seek_file, false, p.readmsg, left::earlier_copy},
+        {dos_service::read_file, false, p.readmsg, left::earlier_copy},
         {dos_service::create_file, true, p.createmsg, left::earlier_copy},
         {dos_service::write_file, true, p.writemsg, left::nothing},
         {dos_service::close_file, true, p.writemsg, left::nothing},
@@ -216,12 +216,12 @@ protected:
 
         // A run with no fault completes. Otherwise its first fault decides:
         // /Fn fails the nth call, which the nth step names.
-        int status = 1;
+        int status = p.status_complete;
         std::string msg;
         left output = left::block;
         if (!run.faults.empty()) {
             const step &first = steps.at(std::stoul(run.faults[0].substr(2)) - 1);
-            status = first.msg.empty() ? 1 : 255;
+            status = first.msg.empty() ? p.status_complete : p.status_failed;
             msg = first.msg;
             output = first.output;
         }
@@ -270,7 +270,7 @@ protected:
             EXPECT_EQ(run.run.r.status, 0);
             return;
         }
-        if (status == 1)
+        if (status == p.status_complete)
             expect_done(run.run.r);
         else
             expect_failed(run.run.r, msg);

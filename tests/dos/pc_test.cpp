@@ -78,7 +78,7 @@ TEST_P(EachProgram, ReportsAFailingDiskThroughTheKernel)
 
     // MS-DOS and FreeDOS write a new file's directory entry as they create
     // it, and its clusters' entries in the FATs as they close it.
-    const std::set<std::string> reading{as_printed(readmsg)}, writing{as_printed(p.writemsg)},
+    const std::set<std::string> reading{as_printed(p.readmsg)}, writing{as_printed(p.writemsg)},
         creating{as_printed(p.createmsg)};
     std::vector<disk_fault> faults;
     for (const std::size_t at : {std::size_t{0}, std::size_t{p.length / 2}, std::size_t{p.length - 1}}) {
@@ -112,13 +112,13 @@ TEST_P(EachProgram, ReportsAFailingDiskThroughTheKernel)
         // The same files, in the same places as in the run with no fault.
         ASSERT_EQ(fat_image(before, partition_offset).find("KIVO    EXE").cluster, kivo.cluster);
         EXPECT_EQ(r.console.find("Abort"), std::string::npos) << r.console;
-        if (r.status == 1) {
+        if (r.status == p.status_complete) {
             EXPECT_TRUE(f.once) << "DOS met the fault at every try, yet the run completed";
             expect_done(r);
             EXPECT_TRUE(same_bytes(read_file(output), block()));
             EXPECT_EQ(fat_image(after, partition_offset).find(directory_name(output)).cluster, out.cluster);
         } else {
-            EXPECT_EQ(r.status, 255) << r.err;
+            EXPECT_EQ(r.status, p.status_failed) << r.err;
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(f.messages.count(r.err), 1u) << r.err;
         }

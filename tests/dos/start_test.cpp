@@ -163,9 +163,9 @@ TEST_P(Start, TurnsAwayProcessorsOlderThanA386)
         SCOPED_TRACE(model == cpu::i8086 ? "8086" : "286");
         const start s = run_start(image, model);
         EXPECT_EQ(s.stopped_at, "");
-        EXPECT_EQ(s.err, "This program needs a 386 or later.\r\n");
+        EXPECT_EQ(s.err, suite::as_printed(GetParam().cpumsg));
         EXPECT_EQ(s.out, "");
-        EXPECT_EQ(s.status, 255);
+        EXPECT_EQ(s.status, GetParam().status_failed);
     }
 }
 
@@ -183,9 +183,9 @@ TEST_P(Start, TurnsAwayABlockTooSmallBeforeWritingAnything)
             SCOPED_TRACE(block);
             const start s = run_start(image, model, block);
             EXPECT_EQ(s.stopped_at, "");
-            EXPECT_EQ(s.err, "Couldn't allocate memory\r\n");
+            EXPECT_EQ(s.err, suite::as_printed(GetParam().allocmsg));
             EXPECT_EQ(s.out, "");
-            EXPECT_EQ(s.status, 255);
+            EXPECT_EQ(s.status, GetParam().status_failed);
             EXPECT_EQ(s.writes, 0);
         }
     }

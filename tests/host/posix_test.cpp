@@ -85,7 +85,7 @@ TEST_P(EachProgram, EndsWithOneIfTheProgressLinesCannotBeWritten)
     write_file("kivo.exe", source(p.offset + p.length));
     const std::string device = make_full_device() ? "full" : "/dev/full";
     const result r = run(p.name, "", "sh -c \"exec \\\"\\$0\\\" \\\"\\$@\\\" >" + device + "\" ");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, p.status_complete);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(same_bytes(read_file(p.output), block()));
@@ -112,7 +112,7 @@ TEST_P(EachProgram, TakesNoFileWhoseNameOnlyBeginsWithTheName)
                                   std::string(p.output) + "~"};
     for (const std::string &other : others)
         write_file(other, "another file");
-    expect_failed(run(p.name), openmsg);
+    expect_failed(run(p.name), p.openmsg);
 
     write_file("KIVO.EXE", source(p.offset + p.length));
     expect_done(run(p.name));

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: archive_test.sh FILE.tar.gz ELF PAGE RUNNER LIMIT TOOL...
+# Usage: archive_test.sh FILE.tar.gz ELF PAGE RUNNER LIMIT CONTRACT
 #
 # A release's archive of static Linux programs: one folder,
 # kivosnd-VERSION-ARCHIVE, that holds the programs, the manual page, the
@@ -8,14 +8,13 @@
 # ELF, PAGE and RUNNER are, as the build hands them over from
 # cmake/targets.tsv (see processor in lib.sh). Each is then run in a folder
 # that holds an upper-case KIVO.EXE, and the page must render. The programs
-# are TOOL..., each named by its facts (see take_tools in lib.sh).
+# are those of the contract CONTRACT.
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 6 ] || fail "usage: archive_test.sh FILE.tar.gz ELF PAGE RUNNER LIMIT TOOL..."
+[ $# -eq 6 ] || fail "usage: archive_test.sh FILE.tar.gz ELF PAGE RUNNER LIMIT CONTRACT"
 archive=$1
 processor "$2" "$3" "$4"
 limit=$5
-shift 5
-take_tools "$@"
+take_contract "$6"
 
 name=$(basename "$archive" .tar.gz)
 [ "${name#kivosnd-"$version"-}" != "$name" ] || fail "$name is not kivosnd-$version-ARCHIVE"

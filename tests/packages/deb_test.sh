@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: deb_test.sh FILE.deb ELF PAGE RUNNER ROOT TOOL...
+# Usage: deb_test.sh FILE.deb ELF PAGE RUNNER ROOT CONTRACT
 #
 # A .deb as Debian's policy asks it to be, unpacked: its files where the
 # policy puts them, its records, its copyright file and its changelog
@@ -15,13 +15,11 @@
 # library the programs run with, and whose /bin/sh gives the ELF machine.
 # If nothing here can run the programs, RUNNER is none, and the test ends
 # with status 77, which CTest reports as skipped, after its other checks.
-# Otherwise ROOT is -. The programs are TOOL..., each
-# named by its facts (see take_tools in lib.sh).
+# Otherwise ROOT is -. The programs are those of the contract CONTRACT.
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 6 ] || fail "usage: deb_test.sh FILE.deb ELF PAGE RUNNER ROOT TOOL..."
+[ $# -eq 6 ] || fail "usage: deb_test.sh FILE.deb ELF PAGE RUNNER ROOT CONTRACT"
 deb=$1 elf=$2 page=$3 runner=$4 root=$5
-shift 5
-take_tools "$@"
+take_contract "$6"
 
 mkdir "$stage/unpacked"
 dpkg-deb -x "$deb" "$stage/unpacked"

@@ -1,23 +1,22 @@
 #!/bin/sh
-# Usage: freedos_test.sh BUILD_DIR|KIVOSND.zip SOURCE TOOL...
+# Usage: freedos_test.sh BUILD_DIR|KIVOSND.zip SOURCE CONTRACT
 #
 # The FreeDOS package, made by cpack from BUILD_DIR or given, as FreeDOS's
 # rules ask: its record in APPINFO, the programs in BIN, the documents in
 # DOC and the sources in SOURCE, every name an 8.3 name in upper case,
 # every file compressed with deflate. The texts must have CR LF line ends,
 # README.TXT must be the plain text page that TYPE and EDIT show as it is,
-# the record must be in the LSM form, each program must carry its version,
-# and the sources must build the programs again. If SOURCE is a release's
-# source archive (kivosnd-VERSION.tar.gz), the sources must be exactly its
-# files; if it is -, those of the archive that git makes of the checkout,
-# if there is one. The programs are TOOL..., each
-# named by its facts (see take_tools in lib.sh).
+# the record must be in the LSM form and name each program, each program
+# must carry its version, and the sources must hold those that the
+# programs are built from. If SOURCE is a release's source archive
+# (kivosnd-VERSION.tar.gz), the sources must be exactly its files; if it
+# is -, those of the archive that git makes of the checkout, if there is
+# one. The programs are those of the contract CONTRACT.
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 3 ] || fail "usage: freedos_test.sh BUILD_DIR|KIVOSND.zip SOURCE TOOL..."
+[ $# -eq 3 ] || fail "usage: freedos_test.sh BUILD_DIR|KIVOSND.zip SOURCE CONTRACT"
 zip=$(package "$1" ZIP zip)
 release_source=$2
-shift 2
-take_tools "$@"
+take_contract "$3"
 
 [ "$(basename "$zip")" = KIVOSND.zip ] || fail "the FreeDOS package is $(basename "$zip"), not KIVOSND.zip"
 mkdir "$stage/unpacked"

@@ -9,15 +9,16 @@
 # render, and the shell examples of the README and the manual page must
 # work as written. If the build is static, the programs must be too, and
 # no larger than the build allows. The build writes what the test needs
-# to know of it in BUILD_DIR/packaging/facts.sh: the programs, where the
+# to know of it in BUILD_DIR/packaging/facts.sh: its contract, where the
 # install puts each kind of file, the facts of its processor, whether it
-# is static and how large a program may be.
+# is static and how large a program may be. What the install holds must
+# work once the build is gone: a link in it must lead to a file in it.
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || fail "usage: install_test.sh BUILD_DIR"
 facts=$1/packaging/facts.sh
 [ -f "$facts" ] || fail "$1 has no packaging/facts.sh"
 . "$facts"
-take_tools $facts_tools
+take_contract "$facts_contract"
 processor "$facts_elf" "$facts_page" "$facts_runner"
 [ -n "$facts_bindir" ] && [ -n "$facts_mandir" ] && [ -n "$facts_docdir" ] || fail "$facts names no folders"
 

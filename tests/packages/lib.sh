@@ -2,8 +2,9 @@
 #   . "$(dirname "$0")/lib.sh"
 # It gives a folder of the test's own ($stage, removed when the test
 # ends), the version ($version), the source tree ($source), and the checks
-# below. `fail` ends the test. The programs are those of `tools`, which each
-# test sets from its arguments with take_tools.
+# below. `fail` ends the test. The programs, and what each prints, are
+# those of the contract that the build wrote (cmake/contract.cmake), which
+# each test reads with take_contract; `tools` names them.
 set -eu
 source=$(cd "$(dirname "$0")/../.." && pwd)
 test_name=$(basename "$0" .sh)
@@ -17,41 +18,68 @@ fail() {
 
 version=$(sh "$source/packaging/version")
 
-# TOOL...: sets `tools` to the programs, as the build hands them over
-# from tools/tools.tsv: one argument a program, which names each of its
-# facts, as name=kivosnd,output=sounds.kvo,offset=...,length=...,game=...
-take_tools() {
-  [ $# -gt 0 ] || fail "no program was named"
-  for tool in "$@"; do
-    read_tool "$tool"
-  done
-  tools="$*"
+# CONTRACT: reads the programs from the contract CONTRACT: sets `contract`
+# to its path and `tools` to the programs' names, in its order.
+take_contract() {
+  contract=$1
+  [ -s "$contract" ] || fail "there is no contract $contract"
+  tools=$(awk '!/^#/ && $2 == "name" { print $1 }' "$contract" | tr '\n' ' ')
+  [ -n "$tools" ] || fail "the contract $contract names no program"
 }
 
-# TOOL: sets tool_name, tool_output, tool_offset, tool_length and
-# tool_game to those facts of the program TOOL, read by their names.
+# PROGRAM KEY: prints the text that the contract gives PROGRAM under KEY,
+# each of its lines on a line of its own. Fails if there is none; so it is
+# used as `var=$(said ...)`, whose failure ends the test.
+said() {
+  awk -v program="$1" -v key="$2" '!/^#/ && $1 == program && $2 == key { sub(/^[^ ]* [^ ]* /, ""); print }' \
+    "$contract" >"$stage/said"
+  [ -s "$stage/said" ] || fail "the contract gives $1 no $2"
+  cat "$stage/said"
+}
+
+# Prints every line that the contract gives any program under a key that
+# PATTERN (an awk pattern) matches, once each, in the contract's order.
+said_by_all() {
+  awk -v pattern="$1" '!/^#/ && $2 ~ pattern { sub(/^[^ ]* [^ ]* /, ""); if (!seen[$0]++) print }' "$contract"
+}
+
+# TEXT: prints the key under which the contract gives TEXT, and the line of
+# the model (tools/messages.txt) that makes it.
+from_model() {
+  key=$(awk -v text="$1" '!/^#/ { line = $0; sub(/^[^ ]* [^ ]* /, "", line); if (line == text) { print $2; exit } }' \
+    "$contract")
+  echo "$key, $(where tools/messages.txt "$key ")"
+}
+
+# PROGRAM: sets tool_name, tool_output, tool_offset, tool_length and
+# tool_game to those facts of the program PROGRAM, from the contract.
 read_tool() {
   for column in name output offset length game; do
-    value=$(printf ',%s,' "$1" | sed -n "s/.*,$column=\([^,]*\),.*/\1/p")
-    [ -n "$value" ] || fail "'$1' names no $column"
+    value=$(said "$1" "$column")
     eval "tool_$column=\$value"
   done
   case $tool_offset$tool_length in
-    *[!0-9]*) fail "'$1' gives an offset or a length that is not a number" ;;
+    *[!0-9]*) fail "the contract gives $1 an offset or a length that is not a number" ;;
   esac
 }
 
-# Prints each program's NAME, one a line, with PREFIX before it and SUFFIX
+# Prints each program's name, one a line, with PREFIX before it and SUFFIX
 # after it.
 each_tool() {
   for tool in $tools; do
-    read_tool "$tool"
-    echo "${1-}$tool_name${2-}"
+    echo "${1-}$tool${2-}"
   done
 }
 
 upper() {
   echo "$1" | tr a-z A-Z
+}
+
+# FILE TEXT: prints where FILE, a file of the source tree, holds TEXT
+# first, as FILE:LINE, or FILE if it does not hold it.
+where() {
+  at=$(grep -nF -m 1 -- "$2" "$source/$1" | cut -d: -f1 || true)
+  echo "$1${at:+:$at}"
 }
 
 # The machine number in an ELF file's header. It is two bytes in the byte
@@ -103,64 +131,151 @@ $2"
 
 # FILE PROGRAM... must be the plain text page that DOS and Windows show as
 # it is: ASCII, CR LF, at most 79 columns, nothing about building the
-# programs, and every message that the programs PROGRAM... can print
-# explained (explains_messages).
+# programs, and the manual page's text, read against the contract
+# (reads_contract) and the programs PROGRAM... (explains_programs).
 text_page() {
   crlf_text "$1"
   ! tr -d '\r\n' <"$1" | LC_ALL=C grep -q '[^ -~]' || fail "$(basename "$1") holds other characters than ASCII's"
   [ "$(tr -d '\r' <"$1" | wc -L)" -le 79 ] || fail "$(basename "$1") has lines of more than 79 columns"
   ! grep -Eiq 'cmake|apt-get|ctest|preset|lintian|workflow' "$1" || fail "$(basename "$1") speaks of building"
   grep -q "kivosnd $version" "$1" || fail "$(basename "$1") names no version $version"
-  names_each_block "$1"
-  explains_messages "$@"
-}
-
-# PAGE PROGRAM...: PAGE, a text page or a manual page as it reads on the
-# screen, explains every message that the programs PROGRAM... can print,
-# as their files hold them: each failure's line ("Couldn't ..."), and on
-# DOS the start-up's line for an older processor. The programs must hold
-# the messages that every program prints, as its row of tools/tools.tsv
-# gives them, and the routine's, so that a message that the files no
-# longer hold as text is not passed over.
-explains_messages() {
-  page=$1
+  tr -d '\r' <"$1" >"$stage/text.page"
+  page=$(basename "$1")
   shift
-  for program in "$@"; do
-    LC_ALL=C strings -a "$program"
-  done | LC_ALL=C grep -E "^(Couldn't |This program needs )" | LC_ALL=C sort -u >"$stage/messages" ||
-    fail "the programs hold no message: $*"
-  {
-    echo "Couldn't open KIVO.EXE."
-    echo "Couldn't read KIVO.EXE."
-    echo "Couldn't allocate memory"
-    for tool in $tools; do
-      read_tool "$tool"
-      echo "Couldn't create $(upper "$tool_output")"
-      echo "Couldn't write $(upper "$tool_output")"
-    done
-  } | LC_ALL=C sort -u | LC_ALL=C comm -23 - "$stage/messages" >"$stage/unheld"
-  [ ! -s "$stage/unheld" ] || fail "the programs do not hold the messages $(cat "$stage/unheld")"
-  # A message may be broken across lines, so the page is read as one line.
-  tr -s '\r\n ' '   ' <"$page" >"$stage/flat"
-  while read -r message; do
-    grep -qF "$message" "$stage/flat" || fail "$(basename "$page") does not explain '$message'"
-  done <"$stage/messages"
+  reads_contract "$stage/text.page" "$page"
+  explains_programs "$stage/text.page" "$page" "$@"
 }
 
-# FILE [NAME]: the manual page NAME as it reads on the screen, rendered
-# into FILE, or a text page, with LF or CR LF line ends. Each program's
-# paragraph must name that program's own game, block and output, as
-# tools/tools.tsv gives them. The page is read as one line, since groff
-# versions lay a paragraph's tag and its lines out in different ways.
-names_each_block() {
-  tr -s '\r\n ' '   ' <"$1" >"$stage/flat.page"
+# PAGE TEXT: renders the manual page PAGE (perhaps gzipped) into TEXT as
+# the text pages are made (packaging/textpage.cmake), with LF line ends:
+# ragged lines, with no word broken, so that each line is read as the
+# page gives it.
+rendered() {
+  zcat -f "$1" >"$stage/page.1"
+  cmake -DGROFF="$(command -v groff)" -DPAGE="$stage/page.1" -DTEXT="$stage/page.crlf" \
+    -P "$source/packaging/textpage.cmake" || fail "$(basename "$1") does not render"
+  tr -d '\r' <"$stage/page.crlf" >"$2"
+}
+
+# PAGE SECTION: prints SECTION of the page PAGE, as text, but its heading.
+section() {
+  awk -v section="$2" '/^[^ ]/ { inside = $0 == section; next } inside' "$1"
+}
+
+# PAGE SECTION: prints the headings of the paragraphs of SECTION, a
+# section of the page PAGE, as text, whose paragraphs are headed (EXIT
+# STATUS, DIAGNOSTICS, FILES), one a line: the lines at the section's
+# indent that begin a paragraph and that a line of its body, further in,
+# follows at once; or, if the heading is too short for a line of its own,
+# its first word, where the body begins on the heading's line.
+headings() {
+  section "$1" "$2" | awk '
+    BEGIN { start = 1 }
+    /^       [^ ]/ {
+      line = substr($0, 8)
+      tag = line
+      sub(/ .*/, "", tag)
+      if (start && length(tag) < 7 && substr(line, length(tag) + 1, 7 - length(tag)) ~ /^ +$/ &&
+          substr(line, 8, 1) != " ") {
+        print tag
+        start = 0
+        next
+      }
+      if (start || held != "") held = held line "\n"
+      start = 0
+      next
+    }
+    /^              [^ ]/ { printf "%s", held; held = ""; start = 0; next }
+    /^$/ { held = ""; start = 1; next }
+    { held = ""; start = 0 }'
+}
+
+# PAGE NAME: the manual page's text PAGE, as a text page reads or as
+# rendered, read against the contract and the table. Its NAME, SYNOPSIS,
+# its paragraphs of the programs and its FILES name each program, and no
+# other. It shows the lines of a complete run, the window's prompt, the
+# statuses, and every failure's line, as its heading in DIAGNOSTICS, as the
+# contract gives them, and nothing else there. NAME names the page in the
+# messages.
+reads_contract() {
+  template=man/kivosnd.1.in
+  first=${tools%% *}
+  # The names of the programs.
+  names=$(section "$1" NAME | tr -s '\n ' '  ' | sed 's/^ *//; s/ - .*//')
+  [ "$names" = "$(echo $tools | sed 's/ /, /g')" ] ||
+    fail "$2's NAME names '$names', not the programs $tools ($(where "$template" ".SH NAME"))"
+  [ "$(section "$1" SYNOPSIS | sed 's/^ *//' | grep . | tr '\n' ' ')" = "$tools" ] ||
+    fail "$2's SYNOPSIS is not a line for each of the programs $tools ($(where "$template" ".SH SYNOPSIS"))"
+  section "$1" DESCRIPTION | tr -s '\n ' '  ' >"$stage/description"
+  # The paragraphs of the programs, each headed by its name, which the
+  # body follows on the next line: "kivosnd", then "serves the first game".
+  blocks=$(section "$1" DESCRIPTION | awk '/^              serves +the / && last ~ /^       [^ ]+$/ { sub(/^ */, "", last);
+    printf "%s ", last } { last = $0 }')
+  [ "$blocks" = "$tools" ] || fail "$2's DESCRIPTION has paragraphs for ${blocks:-no program}, not for the" \
+    "programs $tools ($(where "$template" "@page_blocks@"))"
   for tool in $tools; do
     read_tool "$tool"
     paragraph="$tool_name serves the $tool_game game. It copies the $tool_length bytes that begin at byte $tool_offset"
     paragraph="$paragraph of kivo.exe into $tool_output."
-    grep -qF " $paragraph" "$stage/flat.page" ||
-      fail "${2:-$(basename "$1")} has no paragraph '$paragraph'"
+    grep -qF " $paragraph" "$stage/description" ||
+      fail "$2 has no paragraph '$paragraph' ($(where "$template" "@page_blocks@"))"
   done
+  # A complete run, as the first program's lines, and each other's that differ.
+  section "$1" DESCRIPTION | sed -n '/on standard output,$/,/^$/p' | sed '1d;$d; s/^ *//' >"$stage/run.lines"
+  said "$first" complete >"$stage/complete"
+  cmp -s "$stage/complete" "$stage/run.lines" || fail "$2's DESCRIPTION shows a complete run as
+$(cat "$stage/run.lines")
+not as the contract gives $first's:
+$(cat "$stage/complete")
+($(where "$template" "on standard output,"))"
+  others=""
+  for tool in ${tools#"$first"}; do
+    said "$tool" complete | { grep -vxF -f "$stage/complete" || true; } | paste -sd, - | sed 's/,/, /g' >"$stage/differ"
+    [ ! -s "$stage/differ" ] || others="$others${others:+; }for $tool, $(cat "$stage/differ")"
+  done
+  [ -z "$others" ] || grep -qF "($others)." "$stage/description" ||
+    fail "$2's DESCRIPTION does not say '($others).' of the other programs' runs ($(where "$template" "@page_other_runs@"))"
+  # The statuses, in order.
+  complete=$(said "$first" status.complete)
+  failed=$(said "$first" status.failed)
+  [ "$(headings "$1" "EXIT STATUS" | tr '\n' ' ')" = "$complete $failed " ] ||
+    fail "$2's EXIT STATUS gives $(headings "$1" "EXIT STATUS" | tr '\n' ' '), not the contract's $complete and" \
+      "$failed ($(where "$template" ".SH EXIT STATUS"))"
+  # Each failure's line, once.
+  said_by_all '^failure[.]' | LC_ALL=C sort >"$stage/failures"
+  headings "$1" DIAGNOSTICS | LC_ALL=C sort >"$stage/diagnostics"
+  LC_ALL=C comm -23 "$stage/failures" "$stage/diagnostics" >"$stage/unexplained"
+  [ ! -s "$stage/unexplained" ] || fail "$2's DIAGNOSTICS explains no '$(head -n 1 "$stage/unexplained")'" \
+    "($(from_model "$(head -n 1 "$stage/unexplained")")), which the contract gives ($(where "$template" ".SH DIAGNOSTICS"))"
+  LC_ALL=C comm -13 "$stage/failures" "$stage/diagnostics" >"$stage/unknown"
+  [ ! -s "$stage/unknown" ] || fail "$2's DIAGNOSTICS explains '$(head -n 1 "$stage/unknown")', which no program" \
+    "prints ($(where "$template" "$(head -n 1 "$stage/unknown")"))"
+  prompt=$(said "$first" prompt)
+  section "$1" WINDOWS | grep -qx " *$prompt" ||
+    fail "$2's WINDOWS does not show the prompt '$prompt' on a line of its own ($(where "$template" "@page_prompt@"))"
+  # The files: kivo.exe, and each program's output.
+  { echo kivo.exe; each_tool | while read -r tool; do said "$tool" output; done; } >"$stage/files"
+  headings "$1" FILES | cmp -s "$stage/files" - ||
+    fail "$2's FILES names $(headings "$1" FILES | tr '\n' ' '), not $(tr '\n' ' ' <"$stage/files")" \
+      "($(where "$template" ".SH FILES"))"
+}
+
+# PAGE NAME PROGRAM...: the page's text PAGE explains each message that
+# the programs' files PROGRAM... hold: each line in them that begins as a
+# failure's line of the contract begins must be one of the contract's,
+# which the page explains (reads_contract).
+explains_programs() {
+  page=$1 name=$2
+  shift 2
+  said_by_all '^failure[.]' >"$stage/failure.lines"
+  for program in "$@"; do
+    LC_ALL=C strings -a "$program" | awk -v file="$(basename "$program")" '
+      NR == FNR { known[$0] = 1; split($0, word, " "); opening[word[1]] = 1; next }
+      { split($0, word, " ") }
+      (word[1] in opening) && !($0 in known) { print file " holds \047" $0 "\047" }' "$stage/failure.lines" -
+  done >"$stage/unknown"
+  [ ! -s "$stage/unknown" ] || fail "$(head -n 1 "$stage/unknown"), which is no line of the contract, so $name" \
+    "does not explain it"
 }
 
 # FILE: every line must end in CR LF, as DOS and Windows texts do.
@@ -196,7 +311,8 @@ static_program() {
 
 # BIN MAN1: runs every program from BIN, which are of the processor whose
 # facts processor() set, in a folder that holds an upper-case KIVO.EXE,
-# and renders the pages in MAN1.
+# where each must end as the contract says a complete run ends, and
+# renders their pages in MAN1, which must read as the contract says.
 runs() {
   mkdir "$stage/run"
   # Random bytes, past the farthest end of any program's block.
@@ -210,11 +326,11 @@ runs() {
     read_tool "$tool"
     carries_version "$1/$tool_name" "$tool_name"
     loads_with_largest_pages "$1/$tool_name"
+    complete=$(said "$tool" status.complete)
     status=0
     (cd "$stage/run" && exec $target_runner "$1/$tool_name" >out 2>err </dev/null) || status=$?
-    [ "$status" -eq 1 ] || fail "$tool_name exited with $status: $(cat "$stage/run/err")"
-    printf '%s written...\nDone.\n' "$(upper "$tool_output")" | cmp -s - "$stage/run/out" ||
-      fail "$tool_name printed $(cat "$stage/run/out")"
+    [ "$status" -eq "$complete" ] || fail "$tool_name exited with $status, not $complete: $(cat "$stage/run/err")"
+    said "$tool" complete | cmp -s - "$stage/run/out" || fail "$tool_name printed $(cat "$stage/run/out")"
     [ ! -s "$stage/run/err" ] || fail "$tool_name complained: $(cat "$stage/run/err")"
     tail -c +$((tool_offset + 1)) "$stage/run/KIVO.EXE" | head -c "$tool_length" | cmp -s - "$stage/run/$tool_output" ||
       fail "$tool_name wrote the wrong bytes"
@@ -227,17 +343,19 @@ runs() {
     MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$file" 2>"$stage/man.err" >"$stage/man.txt"
     grep -q '^NAME' "$stage/man.txt" || fail "$page.1 does not render"
     [ ! -s "$stage/man.err" ] || fail "man warns on $page.1: $(cat "$stage/man.err")"
-    names_each_block "$stage/man.txt" "$page.1"
-    explains_messages "$stage/man.txt" $(each_tool "$1/")
     zcat -f "$file" | groff -man -ww -z 2>"$stage/groff.err"
     [ ! -s "$stage/groff.err" ] || fail "groff warns on $page.1: $(cat "$stage/groff.err")"
     zcat -f "$file" | grep -q "^\.TH KIVOSND 1 [0-9-]* \"kivosnd $version\"" || fail "$page.1 is not of version $version"
+    rendered "$file" "$stage/page.txt"
+    reads_contract "$stage/page.txt" "$page.1"
+    explains_programs "$stage/page.txt" "$page.1" $(each_tool "$1/")
   done
 }
 
 # BIN PAGE: the shell examples that the README and the manual page PAGE
 # give, run as written with the programs of BIN on PATH, after a complete
-# run and after a failed one, where they must say what the documents say.
+# run and after a failed one, where they must say what the documents say,
+# with the lines and statuses of the contract.
 # The page is read as a UTF-8 terminal shows it, where a hyphen that lost
 # its escape is no longer a minus. (The batch example is EXTRACT.BAT,
 # which the Windows and DOS suites run.) No PowerShell is to be had here,
@@ -252,13 +370,17 @@ exec %s "%s" "$@"
     chmod +x "$stage/examples/bin/$name"
   done
   read_tool "${tools%% *}"
+  complete=$(said "$tool_name" status.complete)
+  failed=$(said "$tool_name" status.failed)
+  lines=$(said "$tool_name" complete)
+  missing=$(said "$tool_name" failure.open)
   readme=$(sed -n 's/^- a Linux shell: `\(.*\)`$/\1/p' "$source/README.md")
   [ -n "$readme" ] || fail "README.md gives no Linux shell example"
   MAN_DISABLE_SECCOMP=1 MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$2" 2>/dev/null >"$stage/examples/page"
-  powershell=".\\$tool_name.exe; if (\$LASTEXITCODE -eq 1) { \"done\" }"
+  powershell=".\\$tool_name.exe; if (\$LASTEXITCODE -eq $complete) { \"done\" }"
   readme_powershell=$(sed -n 's/^- PowerShell: `\(.*\)`$/\1/p' "$source/README.md")
   [ "$readme_powershell" = "$powershell" ] ||
-    fail "README.md's PowerShell example is '$readme_powershell', not '$powershell'"
+    fail "README.md's PowerShell example is '$readme_powershell', not '$powershell' ($(where README.md "- PowerShell:"))"
   page_powershell=$(awk 'found && NF { sub(/^ +/, ""); print; exit } /^ *In PowerShell:$/ { found = 1 }' \
     "$stage/examples/page")
   [ "$page_powershell" = "$powershell" ] ||
@@ -266,11 +388,13 @@ exec %s "%s" "$@"
   # The manual page's example of a script, the first line after the one
   # that introduces it, and its transcript of a run, from the command to
   # the status.
-  script=$(awk 'found && NF { sub(/^ +/, ""); print; exit } /only status 1 is a complete run:$/ { found = 1 }' \
+  script=$(awk 'found && NF { sub(/^ +/, ""); print; exit } /only status [0-9]+ is a complete run:$/ { found = 1 }' \
     "$stage/examples/page")
   [ -n "$script" ] || fail "the manual page gives no shell script example"
+  script_says=$(echo "$script" | sed -n 's/.*echo "\([^"]*\)".*/\1/p')
   sed -n "/^ *\$ $tool_name\$/,/^ *[0-9]*\$/p" "$stage/examples/page" | sed 's/^ *//' >"$stage/examples/transcript"
-  [ "$(tail -n 1 "$stage/examples/transcript")" = 1 ] || fail "the manual page shows no run of $tool_name that ends with 1"
+  [ "$(tail -n 1 "$stage/examples/transcript")" = "$complete" ] ||
+    fail "the manual page shows no run of $tool_name that ends with $complete"
   for run in complete failed; do
     rm -f "$stage/examples/kivo.exe"
     [ "$run" = failed ] || head -c $((tool_offset + tool_length)) /dev/urandom >"$stage/examples/kivo.exe"
@@ -284,22 +408,23 @@ exec %s "%s" "$@"
       (cd "$stage/examples" && PATH=$stage/examples/bin:$PATH exec sh -c "$command" >out 2>err </dev/null) ||
         status=$?
       case $example-$run in
-        readme-complete) want_out="$(upper "$tool_output") written...
-Done.
+        readme-complete) want_out="$lines
 done" want_err="" ;;
-        readme-failed) want_out="" want_err="Couldn't open KIVO.EXE." ;;
-        script-complete) want_out="$(upper "$tool_output") written...
-Done." want_err="" ;;
-        script-failed) want_out="" want_err="Couldn't open KIVO.EXE.
-no sound data" ;;
+        readme-failed) want_out="" want_err=$missing ;;
+        script-complete) want_out=$lines want_err="" ;;
+        script-failed) want_out="" want_err="$missing
+$script_says" ;;
         transcript-complete) want_out=$(grep -v '^\$ ' "$stage/examples/transcript") want_err="" ;;
-        transcript-failed) want_out=255 want_err="Couldn't open KIVO.EXE." ;;
+        transcript-failed) want_out=$failed want_err=$missing ;;
       esac
       [ "$(cat "$stage/examples/out")" = "$want_out" ] && [ "$(cat "$stage/examples/err")" = "$want_err" ] ||
         fail "the $example example '$command', after a $run run, printed '$(cat "$stage/examples/out")' and" \
           "'$(cat "$stage/examples/err")', not '$want_out' and '$want_err'"
     done
   done
+  # The transcript's lines are the contract's.
+  [ "$(grep -v '^\$ ' "$stage/examples/transcript" | sed '$d')" = "$lines" ] ||
+    fail "the manual page's transcript of $tool_name shows lines that are not the contract's: $lines"
 }
 
 # BUILD_DIR|FILE GENERATOR SUFFIX: prints the package that cpack makes from

@@ -1,6 +1,5 @@
 #!/bin/sh
-# Usage: release_test.sh uncommitted|failing-tar|same-bytes
-#        release_test.sh source PROGRAM...
+# Usage: release_test.sh uncommitted|failing-tar|same-bytes|source
 #
 # Cases of packaging/release, each in a clone of the last commit of its own:
 #   uncommitted  a tree with a change that is not committed is refused, and

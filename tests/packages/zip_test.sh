@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: zip_test.sh BUILD_DIR|FILE.zip ZIP FORMAT TRIPLET TOOL...
+# Usage: zip_test.sh BUILD_DIR|FILE.zip ZIP FORMAT TRIPLET CONTRACT
 #
 # A Windows .zip, made by cpack from BUILD_DIR or given, of the row of
 # cmake/windows.tsv whose facts are ZIP (the end of its name), FORMAT (its
@@ -7,15 +7,14 @@
 # objdump reads them): one folder that holds the programs, README.txt,
 # EXTRACT.BAT and LICENSE.txt, and nothing else. The texts must have CR LF
 # line ends, README.txt must be the plain text page that Notepad shows as
-# it is, and each program must be of the row's processor, carry its
-# version resource, and ask for nothing that Windows 7 lacks. The programs
-# are TOOL..., each named by its facts (see take_tools in lib.sh).
+# it is, and each program must be of the row's processor, carry the
+# version resource of its own program, and ask for nothing that Windows 7
+# lacks. The programs are those of the contract CONTRACT.
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 5 ] || fail "usage: zip_test.sh BUILD_DIR|FILE.zip ZIP FORMAT TRIPLET TOOL..."
+[ $# -eq 5 ] || fail "usage: zip_test.sh BUILD_DIR|FILE.zip ZIP FORMAT TRIPLET CONTRACT"
 zip=$(package "$1" ZIP zip)
-end=$2 format=$3 objdump=$4-objdump
-shift 4
-take_tools "$@"
+end=$2 format=$3 objdump=$4-objdump windres=$4-windres
+take_contract "$5"
 
 folder=kivosnd-$version-$end
 [ "$(basename "$zip")" = "$folder.zip" ] || fail "the Windows package is $(basename "$zip"), not $folder.zip"

@@ -3,6 +3,7 @@
 // routine's calls reach these wrappers first.
 
 #include "case_folder.h"
+#include "contract.h"
 #include "extract.h"
 
 #include <cstddef>
@@ -54,6 +55,11 @@ const profile small = {
     "open\n", "read\n", "create\n", "write\n", "written\n",
 };
 
+// What the routine prints of its own, whatever the profile: its memory
+// failure, and the lines of a complete run after the profile's first.
+const suite::program contract = suite::read_contract(CONTRACT).front();
+const std::string done = contract.complete.substr(contract.complete.find('\n') + 1);
+
 class Extract : public CaseFolder {
 protected:
     // Returns the routine's status and what it printed.
@@ -74,9 +80,9 @@ TEST_F(Extract, ReportsMemoryItCannotHaveAndLeavesTheOutputAlone)
     refused_size = small.length;
     const result r = run();
     refused_size = 0;
-    EXPECT_EQ(r.err, "Couldn't allocate memory\n");
+    EXPECT_EQ(r.err, contract.allocmsg);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, status_failed);
+    EXPECT_EQ(r.status, contract.status_failed);
     EXPECT_EQ(read_file("sounds.kvo"), "earlier copy");
 }
 
@@ -84,8 +90,8 @@ TEST_F(Extract, CopiesTheBlockWhenMemoryIsThere)
 {
     write_file("kivo.exe", pattern(100));
     const result r = run();
-    EXPECT_EQ(r.out, "written\nDone.\n");
-    EXPECT_EQ(r.status, status_done);
+    EXPECT_EQ(r.out, "written\n" + done);
+    EXPECT_EQ(r.status, contract.status_complete);
     EXPECT_EQ(read_file("sounds.kvo"), pattern(100).substr(10, 7));
 }
 
@@ -100,7 +106,7 @@ TEST_F(Extract, RemovesAnOutputWhoseCloseFailed)
     fail_output_close = false;
     EXPECT_EQ(r.err, "write\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, status_failed);
+    EXPECT_EQ(r.status, contract.status_failed);
     EXPECT_FALSE(fs::exists("sounds.kvo"));
 }
 

@@ -1,4 +1,4 @@
-// Usage: node tests/web/browser_test.mjs PAGE.html WORK_DIR ENGINE|all TOOL...
+// Usage: node tests/web/browser_test.mjs PAGE.html WORK_DIR ENGINE|all CONTRACT
 //
 // The page as a player uses it, in Debian's Chromium and Firefox, headless,
 // and in WebKit's MiniBrowser under an Xvfb of its own; each opened from
@@ -6,6 +6,7 @@
 // serves it. The cases: each program's complete run, with the lines it
 // printed and the bytes offered for download; a file one byte short; a
 // dropped file; a file named KIVO.EXE; ten runs without reloading the page;
+// a menu that names each program's game and output;
 // a sparse file of 1 GiB, in a small file's memory, never holding the
 // page's thread for long; a second press, another game or another file
 // during a run; the hint after a failure; a phone's narrowest screen;
@@ -14,9 +15,8 @@
 // server but the page. Each engine and origin is a group of node:test
 // cases; ENGINE, chromium, firefox or webkit, runs that engine's alone,
 // and all runs every engine.
-// The programs are TOOL..., each naming its facts, as
-// name=kivosnd,output=sounds.kvo,offset=...,length=...,game=..., as the
-// build hands them over from tools/tools.tsv.
+// The programs, the lines that each prints and its statuses are those of
+// the contract CONTRACT, which the build wrote (cmake/contract.cmake).
 // A screenshot of each state goes into WORK_DIR. Every browser,
 // driver, display and server that it starts ends with it.
 //
@@ -33,19 +33,31 @@ import { engines as allEngines, pressDuring, servePage, treeMemory } from "./dri
 
 const [pageFile, workDir] = process.argv.slice(2, 4).map((path) => resolve(path));
 const onlyEngine = process.argv[4] === "all" ? undefined : process.argv[4];
-const tools = process.argv.slice(5).map((tool) => {
-  const facts = Object.fromEntries(tool.split(",").map((pair) => pair.split("=")));
-  for (const column of ["name", "output", "offset", "length", "game"]) {
-    if (!facts[column]) throw new Error(`'${tool}' names no ${column}`);
+if (process.argv.length !== 6) throw new Error("usage: browser_test.mjs PAGE.html WORK_DIR ENGINE|all CONTRACT");
+// The contract: lines of PROGRAM KEY TEXT, a key of several lines on as many.
+const said = new Map();
+for (const line of readFileSync(process.argv[5], "utf8").split("\n")) {
+  const fields = /^([^# ][^ ]*) ([^ ]+) (.*)$/.exec(line);
+  if (!fields) continue;
+  const [, program, key, text] = fields;
+  if (!said.has(program)) said.set(program, new Map());
+  const keys = said.get(program);
+  keys.set(key, [...(keys.get(key) || []), text]);
+}
+const tools = [...said].map(([program, keys]) => {
+  const lines = (key) => {
+    if (!keys.has(key)) throw new Error(`the contract gives ${program} no ${key}`);
+    return keys.get(key);
+  };
+  const [offset, length] = [lines("offset")[0], lines("length")[0]];
+  if (!/^\d+$/.test(offset) || !/^\d+$/.test(length)) {
+    throw new Error(`the contract gives ${program} an offset or a length that is not a number`);
   }
-  if (!/^\d+$/.test(facts.offset) || !/^\d+$/.test(facts.length)) {
-    throw new Error(`'${tool}' gives an offset or a length that is not a number`);
-  }
-  const { name: value, output: out, offset, length, game } = facts;
-  return { value, offset: Number(offset), length: Number(length), end: Number(offset) + Number(length), out, game,
-           written: out.toUpperCase() + " written..." };
+  return { value: program, offset: Number(offset), length: Number(length), end: Number(offset) + Number(length),
+           out: lines("output")[0], game: lines("game")[0], complete: lines("complete").map((text) => ["stdout", text]),
+           short: [["stderr", lines("failure.read")[0]]] };
 });
-if (tools.length === 0) throw new Error("no program was named");
+if (tools.length === 0) throw new Error("the contract names no program");
 mkdirSync(workDir, { recursive: true });
 const files = mkdtempSync(join(tmpdir(), "kivo-web-"));
 after(() => rmSync(files, { recursive: true, force: true }));
@@ -184,6 +196,19 @@ for (const origin of ["file", "http"]) {
       });
       after(async () => { await driver?.close().catch(() => {}); });
 
+      // The menu offers each program by what a player knows: the game, and
+      // the file that it gives.
+      test("the menu names each program's game and output", async () => {
+        const offered = await driver.evaluate(() =>
+          [...document.querySelectorAll("select option")].map((option) => [option.value, option.textContent]));
+        assert.deepEqual(offered.map(([value]) => value), tools.map((t) => t.value));
+        for (const [value, label] of offered) {
+          const t = tools.find((tool) => tool.value === value);
+          assert.ok(label.toLowerCase().includes(`${t.game} game`) && label.includes(t.out),
+                    `${value} is offered as '${label}', not by the ${t.game} game and ${t.out}`);
+        }
+      });
+
       // First, while no file is chosen: a press asks for kivo.exe, and the
       // button stays there to press again.
       test("Copy before a file is chosen asks for kivo.exe first", async () => {
@@ -201,7 +226,7 @@ for (const origin of ["file", "http"]) {
           await driver.choose(source("kivo.exe", t.end + 17));
           const state = await runOnce(driver, t.value);
           await driver.screenshot(`${name}-${t.value}-done`);
-          assert.deepEqual(state.lines, [["stdout", t.written], ["stdout", "Done."]]);
+          assert.deepEqual(state.lines, t.complete);
           assert.equal(state.download, t.out);
           assert.ok(sameBytes(state, t), "the download is not the block");
         });
@@ -212,7 +237,7 @@ for (const origin of ["file", "http"]) {
         await driver.choose(source("kivo.exe", t.end - 1));
         const state = await runOnce(driver, t.value);
         await driver.screenshot(`${name}-short`);
-        assert.deepEqual(state.lines, [["stderr", "Couldn't read KIVO.EXE."]]);
+        assert.deepEqual(state.lines, t.short);
         assert.equal(state.download, null);
       });
 
@@ -245,10 +270,10 @@ for (const origin of ["file", "http"]) {
           const state = await runOnce(driver, t.value);
           if (size === t.offset) {
             assert.equal(state.download, null, `run ${i}`);
-            assert.deepEqual(state.lines, [["stderr", "Couldn't read KIVO.EXE."]], `run ${i}`);
+            assert.deepEqual(state.lines, t.short, `run ${i}`);
           } else {
             assert.equal(state.download, t.out, `run ${i}`);
-            assert.equal(state.lines.length, 2, `run ${i}`);
+            assert.deepEqual(state.lines, t.complete, `run ${i}`);
             assert.ok(sameBytes(state, t), `run ${i}: the download is not the block`);
           }
         }
@@ -304,7 +329,7 @@ for (const origin of ["file", "http"]) {
           assert.equal(run.savesAfter, 1);
           assert.equal(state.download, t.out);
           assert.ok(sameBytes(state, t), "the download is not the block");
-          assert.deepEqual(state.lines, [["stdout", t.written], ["stdout", "Done."]]);
+          assert.deepEqual(state.lines, t.complete);
         });
       }
 
@@ -327,7 +352,7 @@ for (const origin of ["file", "http"]) {
           await driver.evaluate(pressDuring, "");
           const state = await driver.state();
           const hint = await driver.evaluate(() => document.getElementById("next").textContent);
-          assert.deepEqual(state.lines, [["stderr", "Couldn't read KIVO.EXE."]]);
+          assert.deepEqual(state.lines, t.short);
           assert.match(hint, new RegExp(`the ${t.game} game's own kivo.exe`));
           for (const other of tools.filter((o) => o !== t)) {
             assert.equal(hint.includes(`the ${other.game} game's`), other.end < t.end,
@@ -407,7 +432,8 @@ for (const origin of ["file", "http"]) {
             const [stream, text] = state.lines[0];
             assert.equal(stream, "note");
             assert.match(text, /^The page could not run the tool: /);
-            assert.doesNotMatch(text, /kivo\.exe|short|game|Couldn't/i);
+            assert.doesNotMatch(text, /kivo\.exe|short|game/i);
+            for (const [, line] of [...t.short, ...t.complete]) assert.ok(!text.includes(line), text);
             assert.equal(next, "", "a hint stands beside the page's failure");
             assert.equal(state.download, null);
             assert.equal(state.disabled, false, "the button was not given back");

@@ -1,28 +1,30 @@
 #!/bin/sh
-# Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR OWNCONSOLE TOOL...
+# Usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR OWNCONSOLE CONTRACT
 #
-# Runs each program TOOL (its facts by name, name=...,output=...,..., as
-# the build hands them over from tools/tools.tsv) as Explorer starts it,
-# in a console window of its own: under wine's wineconsole, on an Xvfb
+# Runs each program of the contract CONTRACT as Explorer starts it, in a
+# console window of its own: under wine's wineconsole, on an Xvfb
 # display. After a complete run and after a failure, the program must
 # still be there seconds later, waiting for a key, and a key (sent by
 # xdotool) must end it with the run's status. Started by a batch file in
 # a console window, it shares that console and must end at once. Started
 # by a program with no console (OWNCONSOLE), which gives it a console of
-# its own, it waits too, unless its input is not the console (< NUL), or
-# its output goes to a file, as when a front-end reads it; then it must
-# end at once, and the file must hold its two lines alone.
+# its own, it waits too, after a complete run and after a failure, with
+# the run's lines and then the prompt on its screen; unless its input is
+# not the console (< NUL), or its output goes to a file, as when a
+# front-end reads it; then it must end at once, and the file must hold its
+# lines alone. The lines, the prompt and the statuses are the contract's.
 #
 # WINE_HOME is a wine prefix of this test's own, made on its first run.
 # Wine draws every window of a prefix through the desktop of the prefix's
 # first process. If that process had no display, as the suite's other
 # programs have none, wineconsole's window gets no console.
 set -eu
+[ $# -eq 5 ] || { echo "usage: console_window_test.sh WINE_USER WINE_HOME TOOLS_DIR OWNCONSOLE CONTRACT" >&2; exit 1; }
 wine_user=$1
 home=$2
 tools=$3
 ownconsole=$4
-shift 4
+contract=$5
 work=$(mktemp -d)
 chmod 755 "$work"
 xvfb=
@@ -38,7 +40,16 @@ fail() {
   exit 1
 }
 
-[ $# -gt 0 ] || fail "no program was named"
+# PROGRAM KEY: prints the contract's text of KEY for PROGRAM, a line each,
+# with CR LF line ends, as the program writes them, if CRLF is yes.
+said() {
+  awk -v program="$1" -v key="$2" -v crlf="${3-}" '!/^#/ && $1 == program && $2 == key {
+    sub(/^[^ ]* [^ ]* /, ""); printf "%s%s\n", $0, crlf == "yes" ? "\r" : "" }' "$contract" >"$work/said"
+  [ -s "$work/said" ] || fail "the contract gives $1 no $2"
+  cat "$work/said"
+}
+programs=$(awk '!/^#/ && $2 == "name" { print $1 }' "$contract")
+[ -n "$programs" ] || fail "the contract $contract names no program"
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -ac 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
@@ -97,18 +108,18 @@ run_case() {
   [ "$(cat "$dir/status")" = "$3" ] || fail "$tool $1: ended with status $(cat "$dir/status"), not $3"
 }
 
-# NAME STATUS COMMAND...: runs COMMAND under wine in a folder of its own,
-# which holds the program $tool, a kivo.exe long enough for it,
-# OWNCONSOLE, and RUN.BAT, which runs the program. COMMAND must end with
-# STATUS within 30 s, with no key pressed.
+# NAME SOURCE STATUS COMMAND...: runs COMMAND under wine in a folder of its
+# own, which holds the program $tool, a kivo.exe long enough for it if
+# SOURCE is yes, OWNCONSOLE, and RUN.BAT, which runs the program. COMMAND
+# must end with STATUS within 30 s, with no key pressed.
 run_unheld() {
-  name=$1 want=$2
-  shift 2
+  name=$1 source=$2 want=$3
+  shift 3
   dir=$work/$tool-$name
   mkdir "$dir"
   chmod 777 "$dir"
   cp "$tools/$tool.exe" "$ownconsole" "$dir/"
-  head -c $((offset + length)) /dev/urandom >"$dir/kivo.exe"
+  [ "$source" = no ] || head -c $((offset + length)) /dev/urandom >"$dir/kivo.exe"
   printf '@%s.exe\r\n' "$tool" >"$dir/RUN.BAT"
   (
     cd "$dir"
@@ -117,29 +128,45 @@ run_unheld() {
     echo "$status" >"$dir/status"
   )
   [ "$(cat "$dir/status")" = "$want" ] || fail "$tool $name: ended with status $(cat "$dir/status"), not $want"
-  [ -f "$dir/$output" ] && [ "$(wc -c <"$dir/$output")" -eq "$length" ] || fail "$tool $name: no whole $output"
+  if [ "$source" = yes ]; then
+    [ -f "$dir/$output" ] && [ "$(wc -c <"$dir/$output")" -eq "$length" ] || fail "$tool $name: no whole $output"
+  fi
 }
 
 owncon=$(basename "$ownconsole")
-for facts in "$@"; do
-  for column in name output offset length; do
-    value=$(printf ',%s,' "$facts" | sed -n "s/.*,$column=\([^,]*\),.*/\1/p")
-    [ -n "$value" ] || fail "'$facts' names no $column"
-    eval "$column=\$value"
+for tool in $programs; do
+  output=$(said "$tool" output)
+  offset=$(said "$tool" offset)
+  length=$(said "$tool" length)
+  complete=$(said "$tool" status.complete)
+  failed=$(said "$tool" status.failed)
+  run_case complete yes "$complete"
+  run_case failure no "$failed"
+  run_unheld batch_in_console yes "$complete" wineconsole cmd /c RUN.BAT
+  # OWNCONSOLE /HELD SCREEN ends with the program's status if the program
+  # was still waiting for a key after 5 s, waited on through a click, a
+  # released key and the focus going and coming back, and ended on the key
+  # that it then pressed. SCREEN is its console's text as it waited: the
+  # run's lines, then the prompt.
+  for run in complete failure; do
+    if [ "$run" = complete ]; then
+      run_unheld "own_console_$run" yes "$complete" "$owncon" /HELD screen.txt "$tool.exe"
+      said "$tool" complete >"$work/shown"
+    else
+      run_unheld "own_console_$run" no "$failed" "$owncon" /HELD screen.txt "$tool.exe"
+      said "$tool" failure.open >"$work/shown"
+    fi
+    said "$tool" prompt >>"$work/shown"
+    cmp -s "$work/shown" "$dir/screen.txt" || fail "$tool own_console_$run: its window showed
+$(cat "$dir/screen.txt")
+not
+$(cat "$work/shown")"
   done
-  tool=$name
-  run_case complete yes 1
-  run_case failure no 255
-  run_unheld batch_in_console 1 wineconsole cmd /c RUN.BAT
-  # OWNCONSOLE /HELD ends with 1 if the program was still waiting for a
-  # key after 5 s, waited on through a click, a released key and the focus
-  # going and coming back, and ended on the key that it then pressed.
-  run_unheld own_console 1 "$owncon" /HELD "$tool.exe"
   # OWNCONSOLE /TYPED is /HELD with Return pressed before the program
   # runs, which must not answer the window's question.
-  run_unheld own_console_typed_ahead 1 "$owncon" /TYPED "$tool.exe"
-  run_unheld own_console_input_nul 1 "$owncon" /NUL "$tool.exe"
-  run_unheld own_console_output_to_file 1 "$owncon" /OUT printed.txt "$tool.exe"
-  printf '%s written...\r\nDone.\r\n' "$(echo "$output" | tr a-z A-Z)" | cmp -s - "$dir/printed.txt" ||
+  run_unheld own_console_typed_ahead yes "$complete" "$owncon" /TYPED "$tool.exe"
+  run_unheld own_console_input_nul yes "$complete" "$owncon" /NUL "$tool.exe"
+  run_unheld own_console_output_to_file yes "$complete" "$owncon" /OUT printed.txt "$tool.exe"
+  said "$tool" complete yes | cmp -s - "$dir/printed.txt" ||
     fail "$tool own_console_output_to_file printed: $(od -c "$dir/printed.txt" | head -n 4)"
 done

@@ -145,9 +145,9 @@ protected:
         left output;
     };
     const std::vector<step> steps = {
-        {"CreateFileW", 1, openmsg, left::earlier_copy},
-        {"SetFilePointer", 1, readmsg, left::earlier_copy},
-        {"ReadFile", 1, readmsg, left::earlier_copy},
+        {"CreateFileW", 1, p.openmsg, left::earlier_copy},
+        {"SetFilePointer", 1, p.readmsg, left::earlier_copy},
+        {"ReadFile", 1, p.readmsg, left::earlier_copy},
         {"CreateFileW", 2, p.createmsg, left::earlier_copy},
         {"WriteFile", 2, p.writemsg, left::nothing},
         {"CloseHandle", 2, p.writemsg, left::nothing},
@@ -217,7 +217,7 @@ protected:
     // that its first fault failed, unless a later fault changed the ending.
     std::string wrong_with(const fault_run &run) const
     {
-        int status = 1;
+        int status = p.status_complete;
         std::string msg;
         left output = left::block;
         if (!run.faults.empty()) {
@@ -225,7 +225,7 @@ protected:
             const bool short_read = std::string(first.function) == "ReadFile" &&
                                     run.faults[0].substr(run.faults[0].find(':') + 1) == "H";
             if (!first.msg.empty() && !short_read) {
-                status = 255;
+                status = p.status_failed;
                 msg = first.msg;
                 output = first.output;
             }
@@ -243,8 +243,8 @@ protected:
             if (c.function.rfind("DeleteFile", 0) == 0 && c.fault != "-")
                 output = left::anything;
 
-        const std::string want_out = status == 1 ? as_printed(p.writtenmsg + donemsg) : "";
-        const std::string want_err = status == 1 ? "" : as_printed(msg);
+        const std::string want_out = status == p.status_complete ? as_printed(p.complete) : "";
+        const std::string want_err = status == p.status_complete ? "" : as_printed(msg);
         if (run.r.status != status || run.r.out != want_out || run.r.err != want_err)
             wrong << "status " << run.r.status << ", printed \"" << run.r.out << "\" and \"" << run.r.err
                   << "\", where " << status << ", \"" << want_out << "\" and \"" << want_err << "\" were due. ";

@@ -1,4 +1,4 @@
-// OWNCONSOLE [/NUL | /OUT FILE | /HELD | /TYPED] PROGRAM
+// OWNCONSOLE [/NUL | /OUT FILE | /HELD SCREEN | /TYPED] PROGRAM
 //
 // A test helper for Windows. It starts PROGRAM as Explorer and other
 // programs without a console start a console program: alone in a new
@@ -12,14 +12,18 @@
 // still be running 2 seconds later. Then the helper presses Return, and
 // ends with PROGRAM's status if that ends it within 5 seconds. It ends with
 // 97 if PROGRAM ended before any of that, 96 if it ended on what was not
-// a key press, and 98 if the key did not end it. /TYPED is /HELD with
-// Return pressed in the console before PROGRAM runs, as a key held a
-// moment too long repeats: that key must not end it. The helper makes the
+// a key press, and 98 if the key did not end it. Before the click, it
+// writes the text of PROGRAM's console into the file SCREEN, as the
+// window shows it while PROGRAM waits: each line that is not blank, with
+// its trailing blanks cut and a line feed after it. /TYPED is /HELD, with
+// no SCREEN, with Return pressed in the console before PROGRAM runs, as a
+// key held a moment too long repeats: that key must not end it. The helper makes the
 // console and leaves it before PROGRAM runs, so that the console is
 // PROGRAM's alone.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +59,37 @@ bool write_input(DWORD id, const INPUT_RECORD *records, DWORD count)
     return done;
 }
 
+// Writes the text of the console of the process ID into the file
+// NAME, a line for each of its lines that is not blank, up to its cursor.
+// Returns whether it could.
+bool write_screen(DWORD id, const char *name)
+{
+    if (!AttachConsole(id))
+        return false;
+    const HANDLE out = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    bool done = out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &screen);
+    std::FILE *file = done ? std::fopen(name, "wb") : nullptr;
+    done = file != nullptr;
+    for (SHORT row = 0; done && row <= screen.dwCursorPosition.Y; ++row) {
+        char line[1024];
+        const DWORD width = std::min<DWORD>(screen.dwSize.X, sizeof line);
+        DWORD read = 0;
+        done = ReadConsoleOutputCharacterA(out, line, width, COORD{0, row}, &read) != 0;
+        while (read > 0 && line[read - 1] == ' ')
+            --read;
+        if (done && read > 0)
+            done = std::fwrite(line, 1, read, file) == read && std::fputc('\n', file) != EOF;
+    }
+    if (file != nullptr && std::fclose(file) != 0)
+        done = false;
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    FreeConsole();
+    return done;
+}
+
 // Returns the event of Return going down, if DOWN, or up.
 INPUT_RECORD return_key(bool down)
 {
@@ -81,10 +116,11 @@ int main(int argc, char **argv)
 {
     const bool nul = argc == 3 && std::strcmp(argv[1], "/NUL") == 0;
     const bool typed = argc == 3 && std::strcmp(argv[1], "/TYPED") == 0;
-    const bool held = typed || (argc == 3 && std::strcmp(argv[1], "/HELD") == 0);
+    const char *screen = argc == 4 && std::strcmp(argv[1], "/HELD") == 0 ? argv[2] : nullptr;
+    const bool held = typed || screen;
     const char *file = argc == 4 && std::strcmp(argv[1], "/OUT") == 0 ? argv[2] : nullptr;
-    if (argc != (nul || held ? 3 : file ? 4 : 2)) {
-        std::fputs("usage: OWNCONSOLE [/NUL | /OUT FILE | /HELD | /TYPED] PROGRAM\n", stderr);
+    if (argc != (nul || typed ? 3 : file || screen ? 4 : 2)) {
+        std::fputs("usage: OWNCONSOLE [/NUL | /OUT FILE | /HELD SCREEN | /TYPED] PROGRAM\n", stderr);
         return 2;
     }
     FreeConsole();
@@ -124,6 +160,10 @@ int main(int argc, char **argv)
         return 97;
     if (running && !held)
         return end(process.hProcess, 99);
+    if (screen && !write_screen(process.dwProcessId, screen)) {
+        fail("reading the console");
+        return end(process.hProcess, 2);
+    }
     if (held) {
         // What a user does in the window that is not a key press: a click,
         // a key that is only released, the window losing the focus and

@@ -75,8 +75,8 @@ TEST_P(EachProgram, FailsWhereWindowsStopsItAndLeavesTheFilesAsTheyWere)
     const obstacle obstacles[] = {
         {"the output held open, sharing nothing", [&] { hold(output, 0); }, p.createmsg, true},
         {"the output held open, sharing reading only", [&] { hold(output, FILE_SHARE_READ); }, p.createmsg, true},
-        {"kivo.exe held open, sharing nothing", [&] { hold("game\\kivo.exe", 0); }, openmsg, false},
-        {"kivo.exe held open, sharing writing only", [&] { hold("game\\kivo.exe", FILE_SHARE_WRITE); }, openmsg,
+        {"kivo.exe held open, sharing nothing", [&] { hold("game\\kivo.exe", 0); }, p.openmsg, false},
+        {"kivo.exe held open, sharing writing only", [&] { hold("game\\kivo.exe", FILE_SHARE_WRITE); }, p.openmsg,
          false},
         {"the output read-only",
          [&] {
@@ -113,33 +113,36 @@ TEST_P(EachProgram, FailsWhereWindowsStopsItAndLeavesTheFilesAsTheyWere)
     }
 }
 
-// Batch files read the status through ERRORLEVEL, and `IF ERRORLEVEL 255`
-// holds only for 255 and above. So a failure must arrive as 255, not as -1.
+// Batch files read the status through ERRORLEVEL, and `IF ERRORLEVEL n`
+// holds only for n and above. So a failure must arrive as the one-byte
+// status, 255, not as -1.
 TEST_P(EachProgram, SetsErrorlevelForBatchFiles)
 {
-    const std::string exe = copy_program(p.name);
+    const std::string exe = copy_program(p.name), failed = std::to_string(p.status_failed);
     write_file("check.bat", "@echo off\r\n" + exe + " >nul 2>nul\r\n"
                             "echo %ERRORLEVEL%\r\n"
-                            "if errorlevel 255 echo failed\r\n");
+                            "if errorlevel " + failed + " echo failed\r\n");
     // The batch file ends with the status of its last command, as cmd sees it.
-    EXPECT_EQ(std::system("check.bat >check.out"), 255);
-    EXPECT_EQ(read_file("check.out"), "255\r\nfailed\r\n");
+    EXPECT_EQ(std::system("check.bat >check.out"), p.status_failed);
+    EXPECT_EQ(read_file("check.out"), failed + "\r\nfailed\r\n");
 
     write_file("kivo.exe", source(p.offset + p.length));
-    EXPECT_EQ(std::system("check.bat >check.out"), 1);
-    EXPECT_EQ(read_file("check.out"), "1\r\n");
+    EXPECT_EQ(std::system("check.bat >check.out"), p.status_complete);
+    EXPECT_EQ(read_file("check.out"), std::to_string(p.status_complete) + "\r\n");
 }
 
 // The batch example that comes with the programs, run by cmd: only a
 // complete run, status 1, may count as one.
 TEST_P(EachProgram, TheExampleBatchFileSaysFailedUnlessTheRunCompleted)
 {
-    write_file("extract.bat", example_batch_for(p, read_file(EXTRACT_BAT)));
+    const std::string example = example_batch_for(p, read_file(EXTRACT_BAT));
+    write_file("extract.bat", example);
+    const verdicts said = batch_verdicts(example);
     const auto batch = [] {
         std::system("extract.bat >batch.out 2>nul");
         return read_file("batch.out");
     };
-    const std::string failed = "No sound data: see the message above.\r\n";
+    const std::string failed = as_printed(said.failed);
 
     // cmd sets ERRORLEVEL 9009 for a program that it cannot find.
     EXPECT_EQ(batch(), failed);
@@ -159,7 +162,7 @@ TEST_P(EachProgram, TheExampleBatchFileSaysFailedUnlessTheRunCompleted)
     copy_program(p.name);
     EXPECT_EQ(batch(), failed);
     write_file("kivo.exe", source(p.offset + p.length));
-    EXPECT_EQ(batch(), as_printed(p.writtenmsg + donemsg + "The sound data is in " + p.upper + ".\n"));
+    EXPECT_EQ(batch(), as_printed(p.complete + said.complete));
 }
 
 } // namespace
