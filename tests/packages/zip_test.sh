@@ -61,8 +61,24 @@ for program in $(each_tool); do
     Sleep TlsGetValue VirtualProtect VirtualQuery __C_specific_handler "dll KERNEL32.dll" "dll msvcrt.dll" |
     sort | comm -13 - "$stage/imports" >"$stage/newer"
   [ ! -s "$stage/newer" ] || fail "$program.exe imports $(sed 's/^dll //' "$stage/newer" | tr '\n' ' ')"
-  strings -e l "$folder/$program.exe" >"$stage/strings"
-  for value in FileDescription "$(grep '^Copyright ' "$source/LICENSE")" ProductVersion "$version"; do
-    grep -qxF "$value" "$stage/strings" || fail "$program.exe has no '$value' in its version resource"
-  done
+  # What Windows shows in the program's properties, as the row's windres
+  # reads its version resource back: the program's own values.
+  $windres -i "$folder/$program.exe" -O rc >"$stage/resource.rc" || fail "$windres cannot read $program.exe's resources"
+  sed -n 's/^ *VALUE "\([A-Za-z]*\)", "\(.*\)"$/\1=\2/p' "$stage/resource.rc" | LC_ALL=C sort >"$stage/values"
+  description=$(said "$program" description)
+  LC_ALL=C sort >"$stage/want" <<EOF
+FileDescription=$description
+FileVersion=$version
+InternalName=$program
+LegalCopyright=$(grep '^Copyright ' "$source/LICENSE")
+OriginalFilename=$program.exe
+ProductName=kivosnd
+ProductVersion=$version
+EOF
+  cmp -s "$stage/want" "$stage/values" || fail "$program.exe's version resource says
+$(cat "$stage/values")
+not
+$(cat "$stage/want")"
+  grep -q "^ FILEVERSION $(echo "$version" | sed 's/\./, /g'), 0\$" "$stage/resource.rc" ||
+    fail "$program.exe's version resource is not of version $version: $(grep FILEVERSION "$stage/resource.rc")"
 done
