@@ -27,6 +27,16 @@ holds_exactly prefix "$(each_tool "$facts_bindir/")
 $facts_docdir/LICENSE
 $facts_docdir/README.md
 $(each_tool "$facts_mandir/man1/" .1)" "the installed tree"
+# A link that leads out of the installed tree, as into the build, or to
+# nothing, would not work once the build is gone.
+prefix=$(cd "$stage/prefix" && pwd -P)
+find "$stage/prefix" -type l | while read -r link; do
+  target=$(readlink -f "$link" || true)
+  case $target in
+    "$prefix"/*) [ -f "$target" ] || fail "${link#"$stage/prefix/"} leads to $(readlink "$link"), which is no file" ;;
+    *) fail "${link#"$stage/prefix/"} leads to $(readlink "$link"), out of the installed tree" ;;
+  esac
+done
 if [ -n "$facts_static" ]; then
   for program in $(each_tool); do
     static_program "$stage/prefix/$facts_bindir/$program" "$facts_limit"
