@@ -6,6 +6,7 @@
 #        debian_test.sh piuparts RELEASE CHROOT.tar.gz OUT_DIR
 #        debian_test.sh build-depends RELEASE CHROOT.tar.gz
 #        debian_test.sh reprotest
+#        debian_test.sh readme RELEASE
 #
 # Debian's own tools on the Debian source package that packaging/release
 # left in build/debian, on a Debian release, RELEASE: unstable, where an
@@ -32,7 +33,11 @@
 #   build-depends  without libgtest-dev among them, the chroot build fails
 #                  rather than passing with no tests;
 #   reprotest      two builds on this machine, varied in every way that
-#                  works as root in a container, give the same .debs.
+#                  works as root in a container, give the same .debs;
+#   readme         on a fresh machine of RELEASE, a chroot of apt alone,
+#                  the README's line that installs what the build needs,
+#                  run as written, and then its test command, in the
+#                  release's source archive unpacked, pass.
 # Each case works in a folder of its own, but for the chroot and OUT_DIR.
 # sbuild and autopkgtest need a subordinate id range for the user who runs
 # them (/etc/subuid and /etc/subgid; .ci/run gives root one).
@@ -57,7 +62,7 @@ $(tail -n 60 "$work/log")"
 }
 
 case=$1
-if [ "$case" != chroot ] && [ "$case" != blhc ]; then
+if [ "$case" != chroot ] && [ "$case" != blhc ] && [ "$case" != readme ]; then
   dsc=$(echo "$debian"/kivosnd_*.dsc)
   [ -f "$dsc" ] || fail "no source package in $debian: run packaging/release first"
 fi
@@ -204,6 +209,30 @@ $(tail -n 60 "$work/build/build.log")"
     cd "$work"
     quietly reprotest --vary=-user_group --vary=time.faketimes+=+400days --store-dir="$work/store" \
       "$(basename "$dsc")"
+    ;;
+  readme)
+    release=$2
+    version=$(sh "$source/packaging/version")
+    archive=$source/build/release/kivosnd-$version.tar.gz
+    [ -f "$archive" ] || fail "no source archive $archive: run packaging/release first"
+    # The README as GitHub shows it: the line that installs what the build
+    # needs, and the test command, the first command after the heading.
+    cmark-gfm "$source/README.md" >"$work/readme.html" || fail "cmark-gfm does not render README.md"
+    install=$(tr '\n' ' ' <"$work/readme.html" | grep -o '<code>apt-get install [^<]*</code>' | sed 's|</*code>||g')
+    [ -n "$install" ] || fail "README.md gives no 'apt-get install' line"
+    test=$(sed -n '/^<h2>Building from source<\/h2>$/,/^<h2>/p' "$work/readme.html" |
+      sed -n 's|^<pre><code>\(.*\)$|\1|p' | head -n 1)
+    [ -n "$test" ] || fail "README.md gives no test command under 'Building from source'"
+    archive_of=$(mirror)
+    [ -n "$archive_of" ] || fail "this machine's apt names no Debian archive: set KIVO_DEBIAN_MIRROR"
+    # apt asks before it installs, as it asks a user; the answer is yes.
+    mmdebstrap --variant=apt "$release" /dev/null "deb $archive_of $release main" \
+      --customize-hook="copy-in $archive /root" \
+      --customize-hook="chroot \"\$1\" sh -c 'yes | $install'" \
+      --customize-hook="chroot \"\$1\" sh -c 'cd /root && tar -xzf $(basename "$archive") && cd kivosnd-$version &&
+        $test'" >"$work/log" 2>&1 </dev/null ||
+      fail "on a fresh $release machine, the README's '$install' and then '$test' fail:
+$(grep -v '^I: ' "$work/log" | tail -n 60)"
     ;;
   *)
     fail "unknown case $case"

@@ -13,11 +13,8 @@
 #                agree.
 #   source       the release's source archive holds the commit's files,
 #                but those that .gitattributes leaves out, and nothing
-#                else. Unpacked where no checkout is around it, it passes
-#                the README's test command, and the build that takes no
-#                options builds and installs (upstream_test.sh, with the
-#                programs PROGRAM..., as the build hands them over from
-#                tools/tools.tsv).
+#                else. (debian_test.sh readme runs the README's test
+#                command in it, on a fresh machine.)
 set -eu
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -71,10 +68,6 @@ $(cat "$work/diff")"
     (cd "$tree" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/held"
     diff "$work/expected" "$work/held" >"$work/diff" || fail "the source archive does not hold the commit's files:
 $(cat "$work/diff")"
-    (cd "$tree" && cmake --workflow --preset default) >"$work/out" 2>&1 ||
-      fail "the README's test command fails in the unpacked source: $(tail -n 60 "$work/out")"
-    shift
-    sh "$tree/tests/packages/upstream_test.sh" "$@" || fail "the build that takes no options fails in the unpacked source"
     ;;
   *)
     fail "unknown case $1"
