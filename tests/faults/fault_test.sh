@@ -7,7 +7,8 @@
 # The case must fail, and say what the line 'Says: ' of the patch's
 # preamble says, so that it fails for the fault and not for another
 # reason. A change that no longer applies fails this test too, and so do
-# a CASE that the copy does not have and a case that passes.
+# a CASE that the copy does not have and a case that passes. If CASE is
+# `configure`, the check is configuring itself, which must fail so.
 set -eu
 [ $# -eq 3 ] || { echo "usage: fault_test.sh PATCH WORKFLOW CASE" >&2; exit 1; }
 fault=$1 workflow=$2 case=$3
@@ -49,6 +50,12 @@ if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 
 cd "$copy"
+if [ "$case" = configure ]; then
+  ! cmake --preset "$workflow" >"$work/configure.log" 2>&1 || fail "configuring passed"
+  tr -s '\n\t ' '   ' <"$work/configure.log" | grep -qF "$says" ||
+    fail "configuring failed, but did not say '$says': $(tail -n 20 "$work/configure.log")"
+  exit 0
+fi
 cmake --preset "$workflow" >"$work/configure.log" 2>&1 || fail "configuring failed: $(tail -n 20 "$work/configure.log")"
 cmake --build --preset "$workflow" >"$work/build.log" 2>&1 || fail "the build failed: $(tail -n 20 "$work/build.log")"
 # GoogleTest's parameterized cases have their parameter after the name,

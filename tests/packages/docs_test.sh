@@ -160,11 +160,11 @@ if [ -n "$release" ]; then
   mkdir "$stage/check"
   cp "$release/SHA256SUMS" "$release/$got" "$stage/check/"
   (cd "$stage/check" && sh -c "$check") >"$stage/check.out" 2>&1 ||
-    fail "README.md's '$check' ($(where README.md "$check")) fails beside $got: $(cat "$stage/check.out")"
+    fail "README.md's '$check' fails beside $got ($(where README.md "$check")): $(cat "$stage/check.out")"
   [ "$(cat "$stage/check.out")" = "$got: OK" ] || fail "README.md's '$check' says: $(cat "$stage/check.out")"
   printf 'x' >>"$stage/check/$got"
   ! (cd "$stage/check" && sh -c "$check") >"$stage/check.out" 2>&1 ||
-    fail "README.md's '$check' ($(where README.md "$check")) passes a damaged $got"
+    fail "README.md's '$check' passes a damaged $got ($(where README.md "$check"))"
 fi
 
 # The README's complete run, in 'Run them': a block of the first program's

@@ -205,7 +205,7 @@ for (const origin of ["file", "http"]) {
         for (const [value, label] of offered) {
           const t = tools.find((tool) => tool.value === value);
           assert.ok(label.toLowerCase().includes(`${t.game} game`) && label.includes(t.out),
-                    `${value} is offered as '${label}', not by the ${t.game} game and ${t.out}`);
+                    `the menu offers ${value} as '${label}', not by its game (${t.game}) and its output (${t.out})`);
         }
       });
 
