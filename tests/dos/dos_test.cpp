@@ -195,6 +195,27 @@ TEST_F(CaseFolder, DosrunRefusesAnOptionThatItDoesNotUnderstand)
         EXPECT_EQ(spellings(p.output), std::set<std::string>{});
     }
 }
+
+// DOS's references write an error code's hex digits in upper case, and a
+// case may write them in either: DOSRUN reads both alike, as its log
+// shows, which writes them back in upper case.
+TEST_F(CaseFolder, DosrunReadsHexDigitsInEitherCase)
+{
+    const program &p = programs[0];
+    write_file("KIVO.EXE", pattern(p.offset + p.length));
+    const std::string exe = copy_program(p.name), drive = case_drive + "\\";
+    std::string logs[2];
+    for (const std::string fault : {"/F1:Eab", "/F1:EAB"}) {
+        SCOPED_TRACE(fault);
+        const result r = run_dos({drive + "DOSRUN.COM " + fault + " /L" + drive + "RUN.LOG " + drive + "RUN.ERR " +
+                                  drive + "RUN.ST 0 " + drive + exe + " > " + drive + "RUN.OUT"});
+        EXPECT_EQ(r.status, p.status_failed);
+        EXPECT_EQ(r.err, as_printed(p.openmsg));
+        logs[fault == "/F1:EAB"] = read_file("RUN.LOG");
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_NE(logs[1].find(" EAB"), std::string::npos) << logs[1];
+}
 #endif
 
 } // namespace
