@@ -5,7 +5,9 @@
 # table edited without it leaves a processor with no preset. Each test
 # preset, through the presets that it inherits, fails a run that selects
 # no case (noTestsAction), so that a filter that lost its cases, or a
-# build that registered none, never passes as a workflow.
+# build that registered none, never passes as a workflow. CI (.ci/run, as
+# its --list shows) runs each workflow of the presets but those that they
+# leave to a release, once each, the README's test command first.
 . "$(dirname "$0")/lib.sh"
 python3 "$source/cmake/presets" --check || fail "CMakePresets.json is not what cmake/presets writes"
 python3 - "$source/CMakePresets.json" >"$stage/lax" <<'PY' || fail "CMakePresets.json cannot be read"
@@ -25,3 +27,24 @@ for name, preset in tests.items():
         print(name)
 PY
 [ ! -s "$stage/lax" ] || fail "these test presets pass a run that selects no case: $(cat "$stage/lax")"
+
+# What CI runs.
+bash "$source/.ci/run" --list >"$stage/ci" || fail ".ci/run --list fails"
+python3 - "$source/CMakePresets.json" >"$stage/due" <<'PY' || fail "CMakePresets.json cannot be read"
+import json, sys
+presets = json.load(open(sys.argv[1]))
+later = presets["vendor"]["kivosnd"]["beforeRelease"]
+for preset in presets["workflowPresets"]:
+    if preset["name"] not in later:
+        print(preset["name"])
+PY
+[ "$(head -n 1 "$stage/ci")" = default ] || fail ".ci/run runs $(head -n 1 "$stage/ci") first, not the default workflow"
+LC_ALL=C sort "$stage/ci" >"$stage/ci.sorted"
+LC_ALL=C sort "$stage/due" >"$stage/due.sorted"
+uniq -d "$stage/ci.sorted" >"$stage/twice"
+[ ! -s "$stage/twice" ] || fail ".ci/run runs $(paste -sd' ' "$stage/twice") more than once"
+LC_ALL=C comm -23 "$stage/due.sorted" "$stage/ci.sorted" >"$stage/never"
+[ ! -s "$stage/never" ] || fail ".ci/run never runs $(paste -sd' ' "$stage/never"), a workflow of the presets"
+LC_ALL=C comm -13 "$stage/due.sorted" "$stage/ci.sorted" >"$stage/unknown"
+[ ! -s "$stage/unknown" ] || fail ".ci/run runs $(paste -sd' ' "$stage/unknown"), which the presets leave to a release"
+
