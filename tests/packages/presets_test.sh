@@ -7,7 +7,9 @@
 # no case (noTestsAction), so that a filter that lost its cases, or a
 # build that registered none, never passes as a workflow. CI (.ci/run, as
 # its --list shows) runs each workflow of the presets but those that they
-# leave to a release, once each, the README's test command first.
+# leave to a release, once each, the README's test command first. The
+# faults-all workflow registers a case for each row of the table of faults
+# (tests/faults/faults.tsv), and no other.
 . "$(dirname "$0")/lib.sh"
 python3 "$source/cmake/presets" --check || fail "CMakePresets.json is not what cmake/presets writes"
 python3 - "$source/CMakePresets.json" >"$stage/lax" <<'PY' || fail "CMakePresets.json cannot be read"
@@ -48,3 +50,12 @@ LC_ALL=C comm -23 "$stage/due.sorted" "$stage/ci.sorted" >"$stage/never"
 LC_ALL=C comm -13 "$stage/due.sorted" "$stage/ci.sorted" >"$stage/unknown"
 [ ! -s "$stage/unknown" ] || fail ".ci/run runs $(paste -sd' ' "$stage/unknown"), which the presets leave to a release"
 
+# The cases of the table of faults, as faults-all configures them.
+cmake -S "$source" -B "$stage/faults" -DKIVO_FAULTS=all -DBUILD_TESTING=ON >"$stage/faults.log" 2>&1 ||
+  fail "configuring the table of faults fails: $(tail -n 20 "$stage/faults.log")"
+(cd "$stage/faults" && ctest -N) | sed -n 's/^ *Test *#[0-9]*: //p' | LC_ALL=C sort >"$stage/registered"
+cmake -P "$source/cmake/table.cmake" "$source/tests/faults/faults.tsv" fault | sed 's/^/fault./' | LC_ALL=C sort \
+  >"$stage/rows"
+cmp -s "$stage/rows" "$stage/registered" || fail "faults-all registers
+$(LC_ALL=C comm -3 "$stage/rows" "$stage/registered")
+where the table of faults has a case fault.NAME for each row"
