@@ -156,7 +156,7 @@ protected:
     void expect_done(const result &r) const
     {
         EXPECT_EQ(r.status, p.status_complete);
-        EXPECT_EQ(r.out, as_printed(p.complete));
+        EXPECT_EQ(r.out, as_printed(p.complete)) << differ(p, r.out, p.complete);
         EXPECT_EQ(r.err, "");
     }
 
@@ -164,7 +164,7 @@ protected:
     {
         EXPECT_EQ(r.status, p.status_failed);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, as_printed(msg));
+        EXPECT_EQ(r.err, as_printed(msg)) << differ(p, r.err, msg);
     }
 
     /// Runs the program in a new folder `folder` of the case's folder, with

@@ -75,6 +75,27 @@ upper() {
   echo "$1" | tr a-z A-Z
 }
 
+# PROGRAM KEY FILE: FILE must hold the lines that the contract gives
+# PROGRAM under KEY, and no other. If not, fails with the first line that
+# differs, and where each stands: the printed one in the code of the
+# programs (tools/, extraction/, dos/), the contract's in its model.
+same_lines() {
+  said "$1" "$2" >"$stage/due"
+  cmp -s "$stage/due" "$3" && return
+  # The first line that differs; past both ends, the line ends differ.
+  line=1
+  last=$(($(wc -l <"$3") + $(wc -l <"$stage/due") + 1))
+  while [ "$line" -lt "$last" ] && [ "$(sed -n "${line}p" "$3")" = "$(sed -n "${line}p" "$stage/due")" ]; do
+    line=$((line + 1))
+  done
+  got=$(sed -n "${line}p" "$3")
+  due=$(sed -n "${line}p" "$stage/due")
+  at=$(cd "$source" && grep -rnF -m 1 -- "$got" tools extraction dos 2>/dev/null | head -n 1 | cut -d: -f1,2)
+  model=$(awk -v key="$2" -v text="$due" '$1 == key { if (!first) first = NR; if (index($0, text)) { print NR; exit } }
+    END { if (first) print first }' "$source/tools/messages.txt" | head -n 1)
+  fail "$1 printed '$got'${at:+ ($at)}, where the contract gives '$due' (tools/messages.txt${model:+:$model})"
+}
+
 # FILE TEXT: prints where FILE, a file of the source tree, holds TEXT
 # first, as FILE:LINE, or FILE if it does not hold it.
 where() {
@@ -330,7 +351,7 @@ runs() {
     status=0
     (cd "$stage/run" && exec $target_runner "$1/$tool_name" >out 2>err </dev/null) || status=$?
     [ "$status" -eq "$complete" ] || fail "$tool_name exited with $status, not $complete: $(cat "$stage/run/err")"
-    said "$tool" complete | cmp -s - "$stage/run/out" || fail "$tool_name printed $(cat "$stage/run/out")"
+    same_lines "$tool" complete "$stage/run/out"
     [ ! -s "$stage/run/err" ] || fail "$tool_name complained: $(cat "$stage/run/err")"
     tail -c +$((tool_offset + 1)) "$stage/run/KIVO.EXE" | head -c "$tool_length" | cmp -s - "$stage/run/$tool_output" ||
       fail "$tool_name wrote the wrong bytes"

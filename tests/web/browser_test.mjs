@@ -24,11 +24,11 @@
 
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, rmSync, statSync, readFileSync, writeFileSync,
-         writeSync } from "node:fs";
+import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readdirSync, rmSync, statSync, readFileSync,
+         writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { basename, join, resolve } from "node:path";
-import { pathToFileURL } from "node:url";
+import { basename, dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { engines as allEngines, pressDuring, servePage, treeMemory } from "./drivers.mjs";
 
 const [pageFile, workDir] = process.argv.slice(2, 4).map((path) => resolve(path));
@@ -61,6 +61,32 @@ if (tools.length === 0) throw new Error("the contract names no program");
 mkdirSync(workDir, { recursive: true });
 const files = mkdtempSync(join(tmpdir(), "kivo-web-"));
 after(() => rmSync(files, { recursive: true, force: true }));
+
+// Returns where the sources first hold `text`, as FILE:LINE, in the model of
+// the messages or the code of the programs, or nothing.
+const sourceTree = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+function whence(text) {
+  const files = ["tools/messages.txt", ...["tools", "extraction"].flatMap((folder) =>
+    readdirSync(join(sourceTree, folder)).sort().map((name) => join(folder, name)))];
+  for (const file of files) {
+    const at = readFileSync(join(sourceTree, file), "utf8").split("\n").findIndex((line) => line.includes(text));
+    if (at >= 0) return `${file}:${at + 1}`;
+  }
+  return "";
+}
+
+// Fails unless the page showed the lines `due`, [stream, text] each, and
+// says which line differs and where the sources make each.
+function sameLines(shown, due, before = "") {
+  const first = Math.max(shown.length, due.length);
+  for (let i = 0; i < first; ++i) {
+    const [got, want] = [shown[i]?.join(": ") ?? "", due[i]?.join(": ") ?? ""];
+    if (got === want) continue;
+    const [gotAt, wantAt] = [whence(shown[i]?.[1] || "\0"), whence(due[i]?.[1] || "\0")];
+    assert.fail(`${before}the page showed '${got}'${gotAt && ` (${gotAt})`} where the contract gives ` +
+                `'${want}'${wantAt && ` (${wantAt})`}`);
+  }
+}
 
 // The program whose block ends farthest into kivo.exe.
 const farthest = tools.reduce((a, b) => (b.end > a.end ? b : a));
@@ -226,7 +252,7 @@ for (const origin of ["file", "http"]) {
           await driver.choose(source("kivo.exe", t.end + 17));
           const state = await runOnce(driver, t.value);
           await driver.screenshot(`${name}-${t.value}-done`);
-          assert.deepEqual(state.lines, t.complete);
+          sameLines(state.lines, t.complete);
           assert.equal(state.download, t.out);
           assert.ok(sameBytes(state, t), "the download is not the block");
         });
@@ -237,7 +263,7 @@ for (const origin of ["file", "http"]) {
         await driver.choose(source("kivo.exe", t.end - 1));
         const state = await runOnce(driver, t.value);
         await driver.screenshot(`${name}-short`);
-        assert.deepEqual(state.lines, t.short);
+        sameLines(state.lines, t.short);
         assert.equal(state.download, null);
       });
 
@@ -270,10 +296,10 @@ for (const origin of ["file", "http"]) {
           const state = await runOnce(driver, t.value);
           if (size === t.offset) {
             assert.equal(state.download, null, `run ${i}`);
-            assert.deepEqual(state.lines, t.short, `run ${i}`);
+            sameLines(state.lines, t.short, `run ${i}: `);
           } else {
             assert.equal(state.download, t.out, `run ${i}`);
-            assert.deepEqual(state.lines, t.complete, `run ${i}`);
+            sameLines(state.lines, t.complete, `run ${i}: `);
             assert.ok(sameBytes(state, t), `run ${i}: the download is not the block`);
           }
         }
@@ -329,7 +355,7 @@ for (const origin of ["file", "http"]) {
           assert.equal(run.savesAfter, 1);
           assert.equal(state.download, t.out);
           assert.ok(sameBytes(state, t), "the download is not the block");
-          assert.deepEqual(state.lines, t.complete);
+          sameLines(state.lines, t.complete);
         });
       }
 
@@ -352,7 +378,7 @@ for (const origin of ["file", "http"]) {
           await driver.evaluate(pressDuring, "");
           const state = await driver.state();
           const hint = await driver.evaluate(() => document.getElementById("next").textContent);
-          assert.deepEqual(state.lines, t.short);
+          sameLines(state.lines, t.short);
           assert.match(hint, new RegExp(`the ${t.game} game's own kivo.exe`));
           for (const other of tools.filter((o) => o !== t)) {
             assert.equal(hint.includes(`the ${other.game} game's`), other.end < t.end,

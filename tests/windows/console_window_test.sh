@@ -48,6 +48,21 @@ said() {
   [ -s "$work/said" ] || fail "the contract gives $1 no $2"
   cat "$work/said"
 }
+# SHOWN WANTED: fails unless the file SHOWN holds the lines of the file
+# WANTED, and says where the first that it lacks is made: in the model of
+# the messages, if it is there as it is, and in the programs' code.
+same_lines() {
+  cmp -s "$2" "$1" && return
+  missing=$(grep -vxF -f "$1" "$2" | head -n 1 || true)
+  at=$(cd "$source" && grep -rnF -m 1 -- "$missing" tools/messages.txt tools extraction 2>/dev/null | cut -d: -f1,2 |
+    paste -sd' ' -)
+  fail "$what showed
+$(cat "$1")
+not
+$(cat "$2")${missing:+
+lacking '$missing'${at:+ ($at)}}"
+}
+source=$(cd "$(dirname "$0")/../.." && pwd)
 programs=$(awk '!/^#/ && $2 == "name" { print $1 }' "$contract")
 [ -n "$programs" ] || fail "the contract $contract names no program"
 
@@ -157,16 +172,13 @@ for tool in $programs; do
       said "$tool" failure.open >"$work/shown"
     fi
     said "$tool" prompt >>"$work/shown"
-    cmp -s "$work/shown" "$dir/screen.txt" || fail "$tool own_console_$run: its window showed
-$(cat "$dir/screen.txt")
-not
-$(cat "$work/shown")"
+    what="$tool own_console_$run: its window" same_lines "$dir/screen.txt" "$work/shown"
   done
   # OWNCONSOLE /TYPED is /HELD with Return pressed before the program
   # runs, which must not answer the window's question.
   run_unheld own_console_typed_ahead yes "$complete" "$owncon" /TYPED "$tool.exe"
   run_unheld own_console_input_nul yes "$complete" "$owncon" /NUL "$tool.exe"
   run_unheld own_console_output_to_file yes "$complete" "$owncon" /OUT printed.txt "$tool.exe"
-  said "$tool" complete yes | cmp -s - "$dir/printed.txt" ||
-    fail "$tool own_console_output_to_file printed: $(od -c "$dir/printed.txt" | head -n 4)"
+  said "$tool" complete yes >"$work/printed"
+  what="$tool own_console_output_to_file: its file" same_lines "$dir/printed.txt" "$work/printed"
 done
