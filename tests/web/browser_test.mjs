@@ -6,10 +6,12 @@
 // serves it. The cases: each program's complete run, with the lines it
 // printed and the bytes offered for download; a file one byte short; a
 // dropped file; a file named KIVO.EXE; ten runs without reloading the page;
-// a menu that names each program's game and output;
-// a sparse file of 1 GiB, in a small file's memory, never holding the
-// page's thread for long; a second press, another game or another file
-// during a run; the hint after a failure; a phone's narrowest screen;
+// a menu that names each program's game and output; a sparse file of
+// 1 GiB, in a small file's memory, sampled through the runs, and of which
+// a run reads no more than any program does, as the page counts it, also
+// where the worker can read no file; a second press, another game or
+// another file during a run; the hint after a failure; a phone's
+// narrowest screen, which Chromium plays as a phone;
 // axe-core's audit in Chromium, light and dark; no error in the page's
 // console, no request leaving the page, and nothing asked of the web
 // server but the page. Each engine and origin is a group of node:test
@@ -18,7 +20,8 @@
 // The programs, the lines that each prints and its statuses are those of
 // the contract CONTRACT, which the build wrote (cmake/contract.cmake).
 // A screenshot of each state goes into WORK_DIR. Every browser,
-// driver, display and server that it starts ends with it.
+// driver, display and server that it starts ends with it. If the page
+// does not answer a run, the engine's cases after it fail at once.
 //
 // The drivers, the page's server and the memory meter are in drivers.mjs.
 
@@ -29,7 +32,7 @@ import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readdirSync
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { engines as allEngines, pressDuring, servePage, treeMemory } from "./drivers.mjs";
+import { engines as allEngines, pressDuring, sampleMemory, servePage } from "./drivers.mjs";
 
 const [pageFile, workDir] = process.argv.slice(2, 4).map((path) => resolve(path));
 const onlyEngine = process.argv[4] === "all" ? undefined : process.argv[4];
@@ -166,6 +169,67 @@ function mendWorker() {
   if (window.realWorker) window.Worker = window.realWorker;
 }
 
+// In the page: counts in window.readBytes each byte that the page and the
+// workers of its runs read from any Blob, the chosen File among them,
+// through each call that reads one: Blob's arrayBuffer, bytes, text and
+// stream, and the reads of FileReader and FileReaderSync. Each worker
+// counts its own, and sends the count with each message to the page. With
+// `unreadable`, a worker can read no Blob, as WebKitGTK's worker of a page
+// opened from disk cannot. uncount() takes the counting away.
+function countReads(unreadable) {
+  // In the page or a worker: makes each read of a Blob call `report` with
+  // its size, or, if `refuse`, fail.
+  function instrument(report, refuse) {
+    const kept = [];
+    const wrap = (object, name, size) => {
+      const real = object && object[name];
+      if (!real) return;
+      kept.push([object, name, real]);
+      object[name] = function (...args) {
+        if (refuse) throw new DOMException("this worker can read no Blob", "NotReadableError");
+        // A read that the browser refuses reads nothing.
+        const read = real.apply(this, args);
+        report(size(this, args));
+        return read;
+      };
+    };
+    for (const name of ["arrayBuffer", "bytes", "text", "stream"]) wrap(Blob.prototype, name, (blob) => blob.size);
+    for (const reader of [self.FileReader, self.FileReaderSync]) {
+      for (const name of ["readAsArrayBuffer", "readAsBinaryString", "readAsDataURL", "readAsText"]) {
+        wrap(reader && reader.prototype, name, (_reader, [blob]) => blob.size);
+      }
+    }
+    return kept;
+  }
+  window.readBytes = 0;
+  const counted = { Blob: window.Blob, Worker: window.Worker };
+  counted.kept = instrument((size) => { window.readBytes += size; }, false);
+  const prologue = `(${instrument})((size) => { self.readBytes = (self.readBytes || 0) + size; }, ${unreadable});
+    const post = self.postMessage.bind(self);
+    self.postMessage = (data, transfer) => post({ ...data, readBytes: self.readBytes || 0 }, transfer || []);\n`;
+  window.Blob = class extends counted.Blob {
+    constructor(parts, options) {
+      super(options && options.type === "text/javascript" ? [prologue, ...parts] : parts, options);
+    }
+  };
+  window.Worker = class extends counted.Worker {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", ({ data }) => { window.readBytes += (data && data.readBytes) || 0; });
+    }
+  };
+  window.counted = counted;
+}
+
+// In the page: takes away what countReads() put in.
+function uncount() {
+  const { Blob, Worker, kept } = window.counted || {};
+  if (!kept) return;
+  for (const [object, name, real] of kept) object[name] = real;
+  Object.assign(window, { Blob, Worker });
+  delete window.counted;
+}
+
 // In the page: returns whether each choice of the game fits the menu's
 // box, as wide as the menu would be for that choice alone.
 function choicesFit() {
@@ -214,6 +278,25 @@ for (const origin of ["file", "http"]) {
     describe(`${engine}, from ${origin}`, () => {
       const name = `${engine}-${origin}`;
       let driver;
+      // A page that has not answered a run within runLimit answers none
+      // after it. So the engine's cases after it fail at once, saying so,
+      // rather than each after a wait of its own.
+      let unanswered = "";
+      const engineCase = (title, ...rest) => {
+        const body = rest.pop();
+        test(title, rest[0] || {}, async (context) => {
+          if (unanswered) throw new Error(unanswered);
+          try {
+            return await body(context);
+          } catch (error) {
+            if (/did not finish within/.test(String(error && error.message))) {
+              unanswered = `the page did not answer a run within ${runLimit / 1000} s, so the cases after it do not ` +
+                           `run: ${error.message}`;
+            }
+            throw error;
+          }
+        });
+      };
       before(async () => {
         server.requests = [];
         driver = await open(origin === "file" ? pathToFileURL(pageFile).href : server.url,
@@ -224,7 +307,7 @@ for (const origin of ["file", "http"]) {
 
       // The menu offers each program by what a player knows: the game, and
       // the file that it gives.
-      test("the menu names each program's game and output", async () => {
+      engineCase("the menu names each program's game and output", async () => {
         const offered = await driver.evaluate(() =>
           [...document.querySelectorAll("select option")].map((option) => [option.value, option.textContent]));
         assert.deepEqual(offered.map(([value]) => value), tools.map((t) => t.value));
@@ -237,7 +320,7 @@ for (const origin of ["file", "http"]) {
 
       // First, while no file is chosen: a press asks for kivo.exe, and the
       // button stays there to press again.
-      test("Copy before a file is chosen asks for kivo.exe first", async () => {
+      engineCase("Copy before a file is chosen asks for kivo.exe first", async () => {
         const state = await runOnce(driver, tools[0].value);
         await driver.screenshot(`${name}-no-file`);
         assert.deepEqual(state.lines, [["note", "Choose your game's kivo.exe first."]]);
@@ -248,7 +331,7 @@ for (const origin of ["file", "http"]) {
       });
 
       for (const t of tools) {
-        test(`${t.value} prints its two lines and offers the block as ${t.out}`, async () => {
+        engineCase(`${t.value} prints its two lines and offers the block as ${t.out}`, async () => {
           await driver.choose(source("kivo.exe", t.end + 17));
           const state = await runOnce(driver, t.value);
           await driver.screenshot(`${name}-${t.value}-done`);
@@ -258,7 +341,7 @@ for (const origin of ["file", "http"]) {
         });
       }
 
-      test("a file one byte short prints one error and offers nothing", async () => {
+      engineCase("a file one byte short prints one error and offers nothing", async () => {
         const t = tools[0];
         await driver.choose(source("kivo.exe", t.end - 1));
         const state = await runOnce(driver, t.value);
@@ -267,7 +350,7 @@ for (const origin of ["file", "http"]) {
         assert.equal(state.download, null);
       });
 
-      test("a file named KIVO.EXE is read", async () => {
+      engineCase("a file named KIVO.EXE is read", async () => {
         await driver.choose(source("KIVO.EXE", farthest.end));
         const state = await runOnce(driver, farthest.value);
         assert.equal(state.download, farthest.out);
@@ -276,7 +359,7 @@ for (const origin of ["file", "http"]) {
 
       // The page cancels each event of a drop, or the browser would open the
       // file, or download it, and leave the page.
-      test("a dropped file is read, and the browser does not take it", async () => {
+      engineCase("a dropped file is read, and the browser does not take it", async () => {
         const t = tools[0];
         const taken = await driver.drop("kivo.exe", Buffer.from(pattern(t.end, 7)).toString("base64"));
         assert.deepEqual(taken, [], "the page left these events of the drop to the browser");
@@ -288,7 +371,7 @@ for (const origin of ["file", "http"]) {
 
       // Ten runs in a row, without reloading, taking each program in turn,
       // and a failure every third run: each shows its own outcome alone.
-      test("ten runs without reloading each show their own outcome", async () => {
+      engineCase("ten runs without reloading each show their own outcome", async () => {
         for (let i = 0; i < 10; ++i) {
           const t = tools[i % tools.length];
           const size = i % 3 === 2 ? t.offset : t.end;
@@ -307,44 +390,77 @@ for (const origin of ["file", "http"]) {
 
       // A file of 1 GiB gives the block as a small one does: the run reads
       // the block where it lies and no more, in a worker, so the memory
-      // stays bounded. Five runs of each, taken in turn. How long they take,
-      // and the longest that they hold the page's thread, are the
-      // benchmark's figures (bench/page.mjs), not a case's.
-      const big = { runs: 0, grew: 0, right: true };
-      test("a file of 1 GiB gives the block", async () => {
+      // stays bounded. Fifteen runs of each, taken in turn, with the
+      // browser's memory sampled as they run: enough that a page that kept
+      // each run's worker, some 3 MB, would take more than the bound. How long they take, and the longest
+      // that they hold the page's thread, are the benchmark's figures
+      // (bench/page.mjs), not a case's.
+      const big = { runs: 0, grew: 0, start: 0, right: true };
+      engineCase("a file of 1 GiB gives the block", async () => {
         const t = tools[0];
         const small = source("kivo.exe", farthest.end + 17);
         const huge = bigSource(farthest.end);
         await driver.pick(t.value);
         await driver.choose(small);
         await driver.evaluate(pressDuring, "");
-        const start = driver.pid ? treeMemory(driver.pid) : 0;
-        for (let i = 0; i < 5; ++i) {
-          for (const path of [small, huge]) {
-            await driver.choose(path);
-            await driver.evaluate(pressDuring, "");
-            big.runs += 1;
-            const state = await driver.state();
-            big.right &&= state.download === t.out && sameBytes(state, t);
-            if (driver.pid) big.grew = Math.max(big.grew, treeMemory(driver.pid) - start);
+        const memory = sampleMemory(driver.pid);
+        big.start = memory.start;
+        try {
+          for (let i = 0; i < 15; ++i) {
+            for (const path of [small, huge]) {
+              await driver.choose(path);
+              await driver.evaluate(pressDuring, "");
+              big.runs += 1;
+              const state = await driver.state();
+              big.right &&= state.download === t.out && sameBytes(state, t);
+            }
           }
+        } finally {
+          big.grew = memory.stop();
         }
         assert.ok(big.right, "a run did not give the block");
       });
-      // The two cases below judge the runs of the one above, all ten.
-      const measured = () => assert.equal(big.runs, 10, "the runs of 1 GiB and of a small file did not all run");
-      test("a file of 1 GiB takes at most 64 MB more memory",
-           { skip: engine === "webkit" && "WebKitWebDriver gives no process to measure" }, () => {
-        measured();
-        // Without the browser's process there is nothing measured, and 0 would pass.
-        assert.ok(driver.pid, "the browser gave no process id, so its memory was not measured");
-        assert.ok(big.grew <= 64 * 1024 * 1024, `${(big.grew / 1024 / 1024).toFixed(1)} MB`);
+      // The case below judges the runs of the one above, all thirty.
+      engineCase("a file of 1 GiB takes at most 64 MB more memory", () => {
+        assert.equal(big.runs, 30, "the runs of 1 GiB and of a small file did not all run");
+        // A browser's processes take far more than this, so a meter that
+        // reads less is reading something else.
+        assert.ok(big.start >= 32 * 1024 * 1024,
+                  `the meter reads ${(big.start / 1024 / 1024).toFixed(1)} MB for the browser's processes`);
+        assert.ok(big.grew <= 64 * 1024 * 1024,
+                  `the runs took ${(big.grew / 1024 / 1024).toFixed(1)} MB more memory, more than 64 MB`);
       });
+
+      // What a run reads of the chosen file, as the page and its worker
+      // read it, counted in the page: at least the block, and no more than
+      // the farthest that any program reads, however large the file. The
+      // worker may be unable to read the file, as WebKitGTK's worker of a
+      // page opened from disk is, and the page then hands it those bytes.
+      for (const unreadable of [false, true]) {
+        engineCase(`a run of a file of 1 GiB reads at most ${farthest.end} bytes of it` +
+             (unreadable ? ", where the worker can read no file" : ""), async () => {
+          const t = tools[0];
+          await driver.pick(t.value);
+          await driver.choose(bigSource(farthest.end));
+          await driver.evaluate(countReads, unreadable);
+          try {
+            await driver.evaluate(pressDuring, "");
+            const read = await driver.evaluate(() => window.readBytes);
+            const state = await driver.state();
+            assert.ok(state.download === t.out && sameBytes(state, t), "the run did not give the block");
+            assert.ok(read >= t.length, `the page counted ${read} bytes read, fewer than the block that it gave`);
+            assert.ok(read <= farthest.end, `the run read ${read} bytes of the file, more than the ${farthest.end} ` +
+                      "that any program reads");
+          } finally {
+            await driver.evaluate(uncount);
+          }
+        });
+      }
 
       // As a run goes, it says so, and nothing of the run before stays. A
       // second press, another game or another file changes nothing of it.
       for (const during of ["press", "game", "file"]) {
-        test(`with a ${during} during a run, it is one run of the game and file of the press`, async () => {
+        engineCase(`with a ${during} during a run, it is one run of the game and file of the press`, async () => {
           const t = tools[0];
           await driver.pick(t.value);
           await driver.choose(bigSource(farthest.end));
@@ -359,7 +475,7 @@ for (const origin of ["file", "http"]) {
         });
       }
 
-      test("a dropped file is the one the page names", async () => {
+      engineCase("a dropped file is the one the page names", async () => {
         const t = tools[0];
         await driver.choose(source("kivo.exe", t.end));
         await driver.drop("dropped.bin", Buffer.from(pattern(t.end, 7)).toString("base64"));
@@ -372,7 +488,7 @@ for (const origin of ["file", "http"]) {
       // it. It names another game only if that game's kivo.exe may be too
       // short for the program: if its block ends before this one's does.
       for (const t of tools) {
-        test(`after ${t.value} fails, the hint names only games whose kivo.exe can be too short`, async () => {
+        engineCase(`after ${t.value} fails, the hint names only games whose kivo.exe can be too short`, async () => {
           await driver.pick(t.value);
           await driver.choose(source("kivo.exe", t.offset));
           await driver.evaluate(pressDuring, "");
@@ -389,11 +505,14 @@ for (const origin of ["file", "http"]) {
 
       // The narrowest phone: every choice fits its box, and a run's
       // outcome and its Save control come into view.
-      test("at 320 px every choice fits the menu", sized(engine), async () => {
-        await driver.viewport(320, 568);
+      engineCase("at 320 px every choice fits the menu", sized(engine), async () => {
+        await driver.viewport(320, 568, true);
+        // A phone lays a page out at its own width only if the page asks.
+        const width = await driver.evaluate(() => window.innerWidth);
+        assert.equal(width, 320, `on a phone 320 px wide, the page is laid out ${width} px wide`);
         assert.ok(await driver.evaluate(choicesFit));
       });
-      test("at 320x568 the result and Save control are in view", sized(engine), async () => {
+      engineCase("at 320x568 the result and Save control are in view", sized(engine), async () => {
         await driver.pick(tools[0].value);
         await driver.choose(source("kivo.exe", tools[0].end));
         await driver.evaluate(pressDuring, "");
@@ -405,7 +524,7 @@ for (const origin of ["file", "http"]) {
       // axe-core, in Chromium, in each state of the page, light and dark.
       for (const scheme of engine === "chromium" ? ["light", "dark"] : []) {
         for (const state of ["start", "done", "failed"]) {
-          test(`axe-core finds nothing in the ${scheme} ${state} page`, async () => {
+          engineCase(`axe-core finds nothing in the ${scheme} ${state} page`, async () => {
             const t = tools[0];
             const found = await driver.audit(scheme, async () => {
               if (state === "start") return driver.reload();
@@ -420,21 +539,21 @@ for (const origin of ["file", "http"]) {
       }
 
       // At 200 % zoom a phone's 390 pixels are 195 for the page.
-      test("readable at 200 % zoom on a phone", sized(engine), async () => {
+      engineCase("readable at 200 % zoom on a phone", sized(engine), async () => {
         assert.ok(await driver.fits(195));
         await driver.screenshot(`${name}-zoom-200`);
       });
 
-      test("no error in the page's console", async () => {
+      engineCase("no error in the page's console", async () => {
         if (driver.collect) await driver.collect();
         assert.deepEqual(driver.errors, []);
       });
-      test("no request leaves the page", async () => {
+      engineCase("no request leaves the page", async () => {
         if (driver.collect) await driver.collect();
         assert.deepEqual(driver.requests, []);
       });
       if (origin === "http") {
-        test("the web server is asked for the page alone", () => {
+        engineCase("the web server is asked for the page alone", () => {
           assert.deepEqual([...new Set(server.requests)], ["/" + basename(pageFile)]);
         });
       }
@@ -444,7 +563,7 @@ for (const origin of ["file", "http"]) {
       // throws, says that the page could not run the tool, and nothing of
       // the player's file. The button is given back.
       for (const how of ["start", "throw"]) {
-        test(`a worker that ${how === "start" ? "cannot start" : "throws"} is the page's failure`, async () => {
+        engineCase(`a worker that ${how === "start" ? "cannot start" : "throws"} is the page's failure`, async () => {
           const t = tools[0];
           await driver.pick(t.value);
           await driver.choose(source("kivo.exe", t.end));

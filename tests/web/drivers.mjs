@@ -11,7 +11,7 @@
 
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
-import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { accessSync, constants, mkdtempSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { basename, delimiter, join } from "node:path";
 import { createRequire } from "node:module";
 import puppeteer from "puppeteer-core";
@@ -26,7 +26,11 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/
 // (whether the button is), download: name or null, bytes: base64 or null },
 // evaluate(fn, ...args) runs fn in the page, drop(name, base64) drops a
 // file on the page, screenshot(name) and close(). Those that can also set
-// the viewport have viewport(width, height) and fits(width).
+// the viewport have viewport(width, height, phone) and fits(width): with
+// `phone`, and in fits, Chromium plays a phone, as its device emulation
+// does (a mobile viewport, touch, two device pixels to a CSS pixel), where
+// a page without its viewport line is laid out at a desktop's width. pid
+// is the process whose tree runs the page, whose memory the cases measure.
 class Driver {}
 
 
@@ -45,7 +49,7 @@ class Puppet extends Driver {
     // no case will have a driver to close.
     try {
       const page = await browser.newPage();
-      const driver = new Puppet(browser, page, shots);
+      const driver = new Puppet(browser, page, shots, product);
       page.on("console", (message) => {
         if (message.type() === "error") driver.errors.push(message.text());
       });
@@ -63,9 +67,9 @@ class Puppet extends Driver {
       throw error;
     }
   }
-  constructor(browser, page, shots) {
+  constructor(browser, page, shots, product) {
     super();
-    Object.assign(this, { browser, page, shots, errors: [], requests: [] });
+    Object.assign(this, { browser, page, shots, product, errors: [], requests: [] });
   }
   // Runs `bring`, which brings the page to a state, in the colour
   // `scheme`, and returns what axe-core finds wrong there.
@@ -89,13 +93,16 @@ class Puppet extends Driver {
   async state() { return this.page.evaluate(readState); }
   async evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
   get pid() { return this.browser.process()?.pid; }
-  async viewport(width, height) { await this.page.setViewport({ width, height }); }
+  async viewport(width, height, phone = false) {
+    const emulated = phone && this.product === "chrome" ? { isMobile: true, hasTouch: true, deviceScaleFactor: 2 } : {};
+    await this.page.setViewport({ width, height, ...emulated });
+  }
   async drop(name, base64) { return this.page.evaluate(dropFile, name, base64); }
   async screenshot(name) { await this.page.screenshot({ path: join(this.shots, name + ".png") }); }
   // Returns whether the page fits a viewport so wide, with no sideways
   // scrolling.
   async fits(width) {
-    await this.page.setViewport({ width, height: 844 });
+    await this.viewport(width, 844, true);
     return this.page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
   }
   async close() { await this.browser.close(); }
@@ -135,6 +142,9 @@ class WebKit extends Driver {
       }
       if (!session) throw new Error(`WebKitWebDriver gave no session in a minute: ${last}`);
       started.push(() => session.quit());
+      // The driver runs the MiniBrowser, whose processes run the page.
+      const pid = childRunning(program);
+      if (!pid) throw new Error(`no process of this test runs ${program}, whose memory the cases measure`);
       await session.get(url);
       // WebDriver shows no console and no requests, so the page keeps its
       // errors from here on, and the requests that its content security
@@ -146,15 +156,15 @@ class WebKit extends Driver {
         addEventListener("error", (event) => pageErrors.push(String(event.message)));
         addEventListener("unhandledrejection", (event) => pageErrors.push(String(event.reason)));
         document.addEventListener("securitypolicyviolation", (event) => refused.push(event.blockedURI));`);
-      return new WebKit(session, service, x.server, shots);
+      return new WebKit(session, service, x.server, shots, pid);
     } catch (error) {
       for (const end of started.reverse()) await Promise.resolve().then(end).catch(() => {});
       throw error;
     }
   }
-  constructor(session, service, display, shots) {
+  constructor(session, service, display, shots, pid) {
     super();
-    Object.assign(this, { session, service, display, shots });
+    Object.assign(this, { session, service, display, shots, pid });
   }
   // Reads what the page kept: its errors, and its requests but for those
   // that stay on the device. The browser's record holds each request that
@@ -313,29 +323,71 @@ export async function servePage(pageFile) {
   return served;
 }
 
-// Returns the resident memory of a process and all its descendants, in bytes.
-export function treeMemory(pid) {
-  const parents = new Map();
+// Returns each process's parent, by its id, as /proc gives them now.
+function parents() {
+  const of = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+      of.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
     } catch { /* gone meanwhile */ }
   }
-  let total = 0;
-  const tree = new Set([pid]);
+  return of;
+}
+
+// Returns the process `pid` and all its descendants.
+function tree(pid) {
+  const all = parents(), members = new Set([pid]);
   for (let grew = true; grew;) {
     grew = false;
-    for (const [child, parent] of parents)
-      if (tree.has(parent) && !tree.has(child)) { tree.add(child); grew = true; }
+    for (const [child, parent] of all)
+      if (members.has(parent) && !members.has(child)) { members.add(child); grew = true; }
   }
-  for (const member of tree) {
+  return members;
+}
+
+// Returns the resident memory of the processes `members`, in bytes: the
+// kernel gives each one's in KiB.
+function residentMemory(members) {
+  let total = 0;
+  for (const member of members) {
     try {
-      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${member}/status`, "utf8"))[1]) * 1024;
+      total += Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${member}/status`, "utf8"))[1]) * 1024;
     } catch { /* gone, or a thread with no memory of its own */ }
   }
   return total;
+}
+
+// Returns the resident memory of a process and all its descendants, in bytes.
+export function treeMemory(pid) {
+  return residentMemory(tree(pid));
+}
+
+// Starts sampling the resident memory of a process and all its
+// descendants, every 25 ms, which sees what a run takes while it runs and
+// frees once it ends. Returns { start, stop() }: the memory as sampling
+// began, and a function that stops it and returns the most that the tree
+// took more than that, in bytes. The tree is read again every half a
+// second, as a browser starts and ends processes.
+export function sampleMemory(pid) {
+  let members = tree(pid), read = Date.now();
+  const start = residentMemory(members);
+  let most = start;
+  const timer = setInterval(() => {
+    if (Date.now() - read > 500) [members, read] = [tree(pid), Date.now()];
+    most = Math.max(most, residentMemory(members));
+  }, 25);
+  return { start, stop() { clearInterval(timer); return Math.max(most, treeMemory(pid)) - start; } };
+}
+
+// Returns the id of the newest child of this process that runs `program`,
+// or undefined.
+function childRunning(program) {
+  const children = [...parents()].filter(([, parent]) => parent === process.pid).map(([child]) => child);
+  return children.sort((a, b) => b - a).find((child) => {
+    try { return basename(readlinkSync(`/proc/${child}/exe`)) === basename(program); } catch { return false; }
+  });
 }
 
 
