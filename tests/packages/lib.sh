@@ -188,27 +188,44 @@ section() {
 # STATUS, DIAGNOSTICS, FILES), one a line: the lines at the section's
 # indent that begin a paragraph and that a line of its body, further in,
 # follows at once; or, if the heading is too short for a line of its own,
-# its first word, where the body begins on the heading's line.
+# its first word, where the body begins on the heading's line. The
+# indents are the section's own (groff 1.24 sets man pages further left).
 headings() {
   section "$1" "$2" | awk '
-    BEGIN { start = 1 }
-    /^       [^ ]/ {
-      line = substr($0, 8)
-      tag = line
-      sub(/ .*/, "", tag)
-      if (start && length(tag) < 7 && substr(line, length(tag) + 1, 7 - length(tag)) ~ /^ +$/ &&
-          substr(line, 8, 1) != " ") {
-        print tag
+    { lines[NR] = $0 }
+    END {
+      # The section'"'"'s indent, and its bodies'"'"', the next further in.
+      base = body = -1
+      for (i = 1; i <= NR; ++i)
+        if (lines[i] ~ /[^ ]/ && match(lines[i], /^ */) && (base < 0 || RLENGTH < base)) base = RLENGTH
+      for (i = 1; i <= NR; ++i)
+        if (lines[i] ~ /[^ ]/ && match(lines[i], /^ */) && RLENGTH > base && (body < 0 || RLENGTH < body)) body = RLENGTH
+      start = 1
+      held = ""
+      for (i = 1; i <= NR; ++i) {
+        line = lines[i]
+        if (line !~ /[^ ]/) { held = ""; start = 1; continue }
+        match(line, /^ */)
+        if (RLENGTH == base) {
+          text = substr(line, base + 1)
+          tag = text
+          sub(/ .*/, "", tag)
+          end = base + length(tag)
+          if (start && end < body && substr(line, end + 1, body - end) ~ /^ +$/ && substr(line, body + 1, 1) != " ") {
+            print tag
+            start = 0
+            continue
+          }
+          if (start || held != "") held = held text "\n"
+        } else if (RLENGTH == body) {
+          printf "%s", held
+          held = ""
+        } else {
+          held = ""
+        }
         start = 0
-        next
       }
-      if (start || held != "") held = held line "\n"
-      start = 0
-      next
-    }
-    /^              [^ ]/ { printf "%s", held; held = ""; start = 0; next }
-    /^$/ { held = ""; start = 1; next }
-    { held = ""; start = 0 }'
+    }'
 }
 
 # PAGE NAME: the manual page's text PAGE, as a text page reads or as
@@ -230,8 +247,9 @@ reads_contract() {
   section "$1" DESCRIPTION | tr -s '\n ' '  ' >"$stage/description"
   # The paragraphs of the programs, each headed by its name, which the
   # body follows on the next line: "kivosnd", then "serves the first game".
-  blocks=$(section "$1" DESCRIPTION | awk '/^              serves +the / && last ~ /^       [^ ]+$/ { sub(/^ */, "", last);
-    printf "%s ", last } { last = $0 }')
+  blocks=$(section "$1" DESCRIPTION | awk 'function indent(line) { match(line, /^ */); return RLENGTH }
+    /^ +serves +the / && last ~ /^ +[^ ]+$/ && indent(last) < indent($0) { sub(/^ */, "", last); printf "%s ", last }
+    { last = $0 }')
   [ "$blocks" = "$tools" ] || fail "$2's DESCRIPTION has paragraphs for ${blocks:-no program}, not for the" \
     "programs $tools ($(where "$template" "@page_blocks@"))"
   for tool in $tools; do
