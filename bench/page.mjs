@@ -1,29 +1,31 @@
-// Usage: node bench/page.mjs PAGE.html [ROUNDS]
+// Usage: node bench/page.mjs PAGE.html [ROUNDS [SIZE]]
 //
 // Times the web page in each browser that the page's test drives
 // (tests/web/drivers.mjs), opened from disk: from the press of the button
-// to the result, for a small kivo.exe and for a sparse one of 1 GiB, taken
-// in turn, ROUNDS of each (default 10). It prints, for each engine, the
+// to the result, for a small kivo.exe and for a sparse one of SIZE bytes
+// (default 1 GiB), taken in turn, ROUNDS of each (default 10). It says the
+// size of each file that it timed, as the files are on disk, which
+// `bench/run --check` holds to what it asked. It prints, for each engine, the
 // median of each, their ratio, the longest that the page's own thread was
-// held meanwhile (a timer that ticks every 5 ms sees it), and how much more
-// memory the browser's processes took (Chromium and Firefox, whose process
-// trees it reads). Every run must give the first program's block, or its
+// held meanwhile (a timer that ticks every 5 ms sees it), and the most
+// memory that the browser's processes took more as the runs went, sampled
+// through them. Every run must give the first program's block, or its
 // time means nothing. Needs what the page's test needs: `npm ci` in
 // tests/web, and the browsers.
 
 import { spawnSync } from "node:child_process";
-import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, rmSync, writeSync } from "node:fs";
+import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, rmSync, statSync, writeSync } from "node:fs";
 import { randomBytes } from "node:crypto";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { engines, pressDuring, treeMemory } from "../tests/web/drivers.mjs";
+import { engines, pressDuring, sampleMemory } from "../tests/web/drivers.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const [pageArgument, roundsArgument = "10"] = process.argv.slice(2);
-if (!pageArgument) throw new Error("usage: node bench/page.mjs PAGE.html [ROUNDS]");
+const [pageArgument, roundsArgument = "10", sizeArgument = String(1024 * 1024 * 1024)] = process.argv.slice(2);
+if (!pageArgument) throw new Error("usage: node bench/page.mjs PAGE.html [ROUNDS [SIZE]]");
 const page = pathToFileURL(resolve(pageArgument)).href;
-const rounds = Number(roundsArgument);
+const rounds = Number(roundsArgument), bigSize = Number(sizeArgument);
 
 // The programs of tools/tools.tsv, from the tables' one reader.
 const table = spawnSync("cmake", ["-P", join(root, "cmake", "table.cmake"), join(root, "tools", "tools.tsv"),
@@ -39,15 +41,18 @@ const farthest = Math.max(...programs.map((p) => p.offset + p.length));
 const work = mkdtempSync(join(tmpdir(), "kivo-bench-page-"));
 const head = randomBytes(farthest + 17);
 const block = head.subarray(first.offset, first.offset + first.length);
-// A small kivo.exe, and a sparse one of 1 GiB that begins with the same
-// bytes and costs the disk nothing.
-for (const [folder, size] of [["small", head.length], ["big", 1024 * 1024 * 1024]]) {
+// A small kivo.exe, and a sparse one of SIZE bytes that begins with the
+// same bytes and costs the disk nothing.
+for (const [folder, size] of [["small", head.length], ["big", bigSize]]) {
   mkdirSync(join(work, folder));
   const fd = openSync(join(work, folder, "kivo.exe"), "w");
   writeSync(fd, head);
   ftruncateSync(fd, size);
   closeSync(fd);
 }
+
+// The size of each file, as it is on disk.
+const sizes = { small: statSync(join(work, "small", "kivo.exe")).size, big: statSync(join(work, "big", "kivo.exe")).size };
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -62,24 +67,27 @@ try {
       await driver.pick(first.name);
       await driver.choose(join(work, "small", "kivo.exe"));
       await driver.evaluate(pressDuring, "");
-      const start = driver.pid ? treeMemory(driver.pid) : 0;
+      const memory = sampleMemory(driver.pid);
       const times = { small: [], big: [] };
       let longest = 0, grew = 0;
-      for (let i = 0; i < rounds; ++i) {
-        for (const size of ["small", "big"]) {
-          await driver.choose(join(work, size, "kivo.exe"));
-          const run = await driver.evaluate(pressDuring, "");
-          const state = await driver.state();
-          if (state.download !== first.output || !Buffer.from(state.bytes ?? "", "base64").equals(block)) {
-            throw new Error(`${engine}: a run of the ${size} file did not give the block`);
+      try {
+        for (let i = 0; i < rounds; ++i) {
+          for (const size of ["small", "big"]) {
+            await driver.choose(join(work, size, "kivo.exe"));
+            const run = await driver.evaluate(pressDuring, "");
+            const state = await driver.state();
+            if (state.download !== first.output || !Buffer.from(state.bytes ?? "", "base64").equals(block)) {
+              throw new Error(`${engine}: a run of the ${size} file did not give the block`);
+            }
+            times[size].push(run.elapsed);
+            longest = Math.max(longest, run.longest);
           }
-          times[size].push(run.elapsed);
-          longest = Math.max(longest, run.longest);
-          if (driver.pid) grew = Math.max(grew, treeMemory(driver.pid) - start);
         }
+      } finally {
+        grew = memory.stop();
       }
       rows.push({ engine, small: median(times.small), big: median(times.big), longest,
-                  grew: driver.pid ? `${(grew / 1024 / 1024).toFixed(1)} MB` : "not measured" });
+                  grew: `${(grew / 1024 / 1024).toFixed(1)} MB` });
     } finally {
       await driver.close();
     }
@@ -88,8 +96,9 @@ try {
   rmSync(work, { recursive: true, force: true });
 }
 
-console.log(`${rounds} runs of each file, from the press to the result\n`);
-console.log("| engine | small file | 1 GiB | ratio | page's thread held at most | more memory |");
+const timed = Object.fromEntries(["small", "big"].map((folder) => [folder, sizes[folder]]));
+console.log(`${rounds} runs of each file, of ${timed.small} and ${timed.big} bytes, from the press to the result\n`);
+console.log("| engine | small file | large file | ratio | page's thread held at most | more memory |");
 console.log("|---|---:|---:|---:|---:|---:|");
 for (const r of rows) {
   console.log(`| ${r.engine} | ${r.small.toFixed(1)} ms | ${r.big.toFixed(1)} ms | ${(r.big / r.small).toFixed(2)} ` +
