@@ -53,7 +53,7 @@ LC_ALL=C comm -13 "$stage/due.sorted" "$stage/ci.sorted" >"$stage/unknown"
 # The cases of the table of faults, as faults-all configures them.
 cmake -S "$source" -B "$stage/faults" -DKIVO_FAULTS=all -DBUILD_TESTING=ON >"$stage/faults.log" 2>&1 ||
   fail "configuring the table of faults fails: $(tail -n 20 "$stage/faults.log")"
-(cd "$stage/faults" && ctest -N) | sed -n 's/^ *Test *#[0-9]*: //p' | LC_ALL=C sort >"$stage/registered"
+(cd "$stage/faults" && ctest -N) | sed -n 's/^ *Test *#[0-9]*: \(fault\.\)/\1/p' | LC_ALL=C sort >"$stage/registered"
 cmake -P "$source/cmake/table.cmake" "$source/tests/faults/faults.tsv" fault | sed 's/^/fault./' | LC_ALL=C sort \
   >"$stage/rows"
 cmp -s "$stage/rows" "$stage/registered" || fail "faults-all registers
