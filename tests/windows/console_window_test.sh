@@ -128,13 +128,13 @@ run_case() {
 # SOURCE is yes, OWNCONSOLE, and RUN.BAT, which runs the program. COMMAND
 # must end with STATUS within 30 s, with no key pressed.
 run_unheld() {
-  name=$1 source=$2 want=$3
+  name=$1 with_source=$2 want=$3
   shift 3
   dir=$work/$tool-$name
   mkdir "$dir"
   chmod 777 "$dir"
   cp "$tools/$tool.exe" "$ownconsole" "$dir/"
-  [ "$source" = no ] || head -c $((offset + length)) /dev/urandom >"$dir/kivo.exe"
+  [ "$with_source" = no ] || head -c $((offset + length)) /dev/urandom >"$dir/kivo.exe"
   printf '@%s.exe\r\n' "$tool" >"$dir/RUN.BAT"
   (
     cd "$dir"
@@ -143,7 +143,7 @@ run_unheld() {
     echo "$status" >"$dir/status"
   )
   [ "$(cat "$dir/status")" = "$want" ] || fail "$tool $name: ended with status $(cat "$dir/status"), not $want"
-  if [ "$source" = yes ]; then
+  if [ "$with_source" = yes ]; then
     [ -f "$dir/$output" ] && [ "$(wc -c <"$dir/$output")" -eq "$length" ] || fail "$tool $name: no whole $output"
   fi
 }
