@@ -6,10 +6,12 @@
 #                leaves no build/release;
 #   failing-tar  a release whose tar fails leaves no build/release, so no
 #                SHA256SUMS stands behind a step that failed;
-#   same-bytes   a release made again, in a clone in another folder, gives
-#                the same bytes as the release in build/release, and each
-#                file there matches its SHA256SUMS. The second release
-#                is --untested: its files are the tested ones' if the bytes
+#   same-bytes   a release made again, in a clone in another folder, in
+#                another time zone, under a umask that keeps its files
+#                from others, and in another language, gives the same
+#                bytes as the release in build/release, and each file
+#                there matches its SHA256SUMS. The second release is
+#                --untested: its files are the tested ones' if the bytes
 #                agree.
 #   source       the release's source archive holds the commit's files,
 #                but those that .gitattributes leaves out, and nothing
@@ -51,7 +53,14 @@ case $1 in
   same-bytes)
     [ -f "$source/build/release/SHA256SUMS" ] || fail "no release in $source/build/release to compare with"
     (cd "$source/build/release" && sha256sum --quiet -c SHA256SUMS) || fail "build/release does not match its SHA256SUMS"
-    "$clone/packaging/release" --untested >"$work/out" 2>&1 || fail "the second release failed: $(cat "$work/out")"
+    # A step that takes the machine's zone, mask or language would give
+    # other bytes here: the zone is 14 hours ahead of UTC, the clone and
+    # all that the release writes are closed to others, and the language
+    # is German.
+    rm -rf "$clone"
+    (umask 077 && git clone -q "$source" "$clone" &&
+      TZ=Pacific/Kiritimati LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 "$clone/packaging/release" --untested) \
+      >"$work/out" 2>&1 || fail "the second release failed: $(cat "$work/out")"
     diff "$source/build/release/SHA256SUMS" "$clone/build/release/SHA256SUMS" >"$work/diff" ||
       fail "a second release of the same commit gives other bytes:
 $(cat "$work/diff")"
