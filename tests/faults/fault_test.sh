@@ -77,10 +77,13 @@ case ${1-} in
       exit 0
     fi
     # A build keeps the compiler that it first found, so a change to the
-    # tables and toolchains of cmake/ is configured afresh.
-    if grep -q '^+++ b/cmake/' "$patch"; then
+    # tables and toolchains of cmake/ is configured afresh, and so is the
+    # next row, which must not keep what that change found.
+    if grep -q '^+++ b/cmake/' "$patch" || [ -e .git/kivo-fresh ]; then
+      touch .git/kivo-fresh
       cmake --preset "$workflow" --fresh >"$work/configure.log" 2>&1 ||
         fail "$fault: configuring failed: $(tail -n 20 "$work/configure.log")"
+      grep -q '^+++ b/cmake/' "$patch" || rm .git/kivo-fresh
     fi
     cmake --build --preset "$workflow" >"$work/build.log" 2>&1 ||
       fail "$fault: the build failed: $(tail -n 20 "$work/build.log")"
