@@ -206,33 +206,40 @@ done
 # it says which ends a complete run and which a failure.
 complete=$(said "$first" status.complete)
 failed=$(said "$first" status.failed)
-grep -n -o -i -E '(complete run|failure) ends with status [0-9]+' "$source/README.md" >"$stage/statuses" || true
-grep -qi "complete run ends with status" "$stage/statuses" ||
-  fail "README.md does not say 'A complete run ends with status $complete'"
-grep -qi "failure ends with status" "$stage/statuses" || fail "README.md does not say 'a failure ends with status $failed'"
-while IFS=: read -r line phrase; do
-  case $phrase in
-    [Cc]omplete*) want=$complete ;;
-    *) want=$failed ;;
-  esac
-  [ "${phrase##* }" = "$want" ] || fail "$(at "$line"): README.md says '$phrase', where the contract gives $want"
-done <"$stage/statuses"
+awk -v complete="$complete" -v failed="$failed" '
+  { line = tolower($0) }
+  match(line, /complete run ends with status [0-9]+/) { said["complete"] = 1; check("complete", complete) }
+  match(line, /failure ends with status [0-9]+/) { said["failure"] = 1; check("failure", failed) }
+  function check(what, due,    given) {
+    given = substr(line, RSTART, RLENGTH)
+    sub(/.* /, "", given)
+    if (given != due) printf "README.md:%d: README.md says that a %s ends with status %s, where the contract gives %s\n", NR,
+                             what == "complete" ? "complete run" : what, given, due
+  }
+  END {
+    if (!said["complete"]) print "README.md does not say \047A complete run ends with status " complete "\047"
+    if (!said["failure"]) print "README.md does not say \047a failure ends with status " failed "\047"
+  }' "$source/README.md" >"$stage/statuses"
+[ ! -s "$stage/statuses" ] || fail "$(head -n 1 "$stage/statuses")"
 
 # No document for players counts the programs, their games or their
 # outputs otherwise than the table does: "two tools" only while there are
 # two.
-numbers="one two three four five six seven eight nine ten"
-for document in README.md man/kivosnd.1.in packaging/debian/control packaging/kivosnd.lsm web/page.html \
-  tools/extract.bat; do
-  grep -n -o -i -w -E "(one|two|three|four|five|six|seven|eight|nine|ten|both) (small )?(tools|programs|games|outputs)" \
-    "$source/$document" >"$stage/counts" || true
-  while IFS=: read -r line phrase; do
-    word=$(echo "${phrase%% *}" | tr A-Z a-z)
-    [ "$word" != both ] || word=two
-    n=$(echo "$numbers" | tr ' ' '\n' | grep -nx "$word" | cut -d: -f1)
-    [ "$n" = "$count" ] || fail "$document:$line says '$phrase', but tools/tools.tsv has $count programs"
-  done <"$stage/counts"
-done
+(cd "$source" && awk -v count="$count" '
+  BEGIN { split("one two three four five six seven eight nine ten", words, " ")
+          for (n in words) number[words[n]] = n
+          number["both"] = 2 }
+  { line = tolower($0) }
+  { while (match(line, /(^|[^a-z])(one|two|three|four|five|six|seven|eight|nine|ten|both) (small )?(tools|programs|games|outputs)([^a-z]|$)/)) {
+      phrase = substr(line, RSTART, RLENGTH)
+      line = substr(line, RSTART + RLENGTH)
+      gsub(/^[^a-z]+|[^a-z]+$/, "", phrase)
+      word = phrase
+      sub(/ .*/, "", word)
+      if (number[word] != count) printf "%s:%d says \047%s\047, but tools/tools.tsv has %d programs\n", FILENAME, FNR, phrase, count
+    } }' README.md man/kivosnd.1.in packaging/debian/control packaging/kivosnd.lsm web/page.html tools/extract.bat) \
+  >"$stage/counts"
+[ ! -s "$stage/counts" ] || fail "$(head -n 1 "$stage/counts")"
 
 # The Debian description lists each program, with its game and its output,
 # one a line, in the table's order, and no other.

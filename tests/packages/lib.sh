@@ -48,7 +48,25 @@ said_by_all() {
 from_model() {
   key=$(awk -v text="$1" '!/^#/ { line = $0; sub(/^[^ ]* [^ ]* /, "", line); if (line == text) { print $2; exit } }' \
     "$contract")
-  echo "$key, $(where tools/messages.txt "$key ")"
+  echo "$key, $(model_line "$key" "$1")"
+}
+
+# KEY TEXT: prints where the model of the messages makes the line TEXT of
+# KEY, as tools/messages.txt:LINE: the key's line that holds the text as it
+# is, or else its first line, whose @COLUMN@ the contract fills in.
+model_line() {
+  awk -v key="$1" -v text="$2" '$1 == key { if (!first) first = FNR; if (index($0, text)) { found = FNR; exit } }
+    END { line = found ? found : first; printf "tools/messages.txt%s\n", line ? ":" line : "" }' \
+    "$source/tools/messages.txt"
+}
+
+# TEXT FILE...: prints where the source tree first holds TEXT among
+# FILE..., each a file or a folder of the tree, as FILE:LINE, or nothing.
+first_holding() {
+  text=$1
+  shift
+  (cd "$source" && find "$@" -type f 2>/dev/null | LC_ALL=C sort |
+    xargs awk -v text="$text" 'index($0, text) { print FILENAME ":" FNR; exit }')
 }
 
 # PROGRAM: sets tool_name, tool_output, tool_offset, tool_length and
@@ -90,17 +108,16 @@ same_lines() {
   done
   got=$(sed -n "${line}p" "$3")
   due=$(sed -n "${line}p" "$stage/due")
-  at=$(cd "$source" && grep -rnF -m 1 -- "$got" tools extraction dos 2>/dev/null | head -n 1 | cut -d: -f1,2)
-  model=$(awk -v key="$2" -v text="$due" '$1 == key { if (!first) first = NR; if (index($0, text)) { print NR; exit } }
-    END { if (first) print first }' "$source/tools/messages.txt" | head -n 1)
-  fail "$1 printed '$got'${at:+ ($at)}, where the contract gives '$due' (tools/messages.txt${model:+:$model})"
+  at=
+  [ -z "$got" ] || at=$(first_holding "$got" tools extraction dos)
+  fail "$1 printed '$got'${at:+ ($at)}, where the contract gives '$due' ($(model_line "$2" "$due"))"
 }
 
 # FILE TEXT: prints where FILE, a file of the source tree, holds TEXT
 # first, as FILE:LINE, or FILE if it does not hold it.
 where() {
-  at=$(grep -nF -m 1 -- "$2" "$source/$1" | cut -d: -f1 || true)
-  echo "$1${at:+:$at}"
+  at=$(first_holding "$2" "$1")
+  echo "${at:-$1}"
 }
 
 # The machine number in an ELF file's header. It is two bytes in the byte

@@ -54,8 +54,9 @@ said() {
 same_lines() {
   cmp -s "$2" "$1" && return
   missing=$(grep -vxF -f "$1" "$2" | head -n 1 || true)
-  at=$(cd "$source" && grep -rnF -m 1 -- "$missing" tools/messages.txt tools extraction 2>/dev/null | cut -d: -f1,2 |
-    paste -sd' ' -)
+  at=
+  [ -z "$missing" ] || at=$(cd "$source" && find tools/messages.txt tools extraction -type f | LC_ALL=C sort -u |
+    xargs awk -v text="$missing" 'index($0, text) { printf "%s%s:%d", places++ ? " " : "", FILENAME, FNR; nextfile }')
   fail "$what showed
 $(cat "$1")
 not
